@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// A calendar date and time of day with microsecond precision, either local wall-clock time or UTC.
+// QDateTime keeps milliseconds only, which would lose the clock's microseconds on a round trip.
+class DateTime
+{
+public:
+    DateTime() = default;
+    DateTime(QDate date, qint64 microsecondOfDay, bool utc = false);
+
+    // The current local time, to the microsecond.
+    static DateTime now();
+    // Local time built from fields that may exceed their range; the excess carries into larger units.
+    static DateTime fromLenientFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
+                                      qint64 second);
+    static std::optional<DateTime> parseIso(const QString &text);
+
+    bool isValid() const { return m_date.isValid(); }
+    bool isUtc() const { return m_utc; }
+    QDate date() const { return m_date; }
+    int hour() const { return int(m_usecOfDay / kUsecPerHour); }
+    int minute() const { return int(m_usecOfDay / kUsecPerMinute % 60); }
+    int second() const { return int(m_usecOfDay / kUsecPerSecond % 60); }
+    int millisecond() const { return int(m_usecOfDay / 1000 % 1000); }
+    int microsecond() const { return int(m_usecOfDay % 1000); }
+    qint64 microsecondOfDay() const { return m_usecOfDay; }
+
+    // Stored form: 2024-03-15T10:23:45.123 (.123456 when microseconds are set), "Z" for UTC.
+    QString toIsoString() const;
+    // Report form: 2024-03-15 10:23:45.123, the same fraction rule, "Z" for UTC.
+    QString toReportString() const;
+    QString toDayMonthYear() const;     // dd/MM/yyyy
+    QString toDayMonth() const;         // dd/MM
+    QString toYearMonthDay() const;     // yyyy-MM-dd
+    QString toDayMonthYearTime() const; // dd/MM/yyyy HH:mm
+
+    // The same instant as local wall-clock time (identity for local values).
+    DateTime toLocal() const;
+    QDateTime toQDateTime() const;
+
+    friend bool operator==(const DateTime &, const DateTime &) = default;
+    friend auto operator<=>(const DateTime &a, const DateTime &b)
+    {
+        if (auto c = a.m_date.toJulianDay() <=> b.m_date.toJulianDay(); c != 0) {
+            return c;
+        }
+        return a.m_usecOfDay <=> b.m_usecOfDay;
+    }
+
+private:
+    static constexpr qint64 kUsecPerSecond = 1000000;
+    static constexpr qint64 kUsecPerMinute = 60 * kUsecPerSecond;
+    static constexpr qint64 kUsecPerHour = 60 * kUsecPerMinute;
+    static constexpr qint64 kUsecPerDay = 24 * kUsecPerHour;
+
+    QString fractionText() const;
+    QString yearText() const;
+
+    QDate m_date;
+    qint64 m_usecOfDay = 0;
+    bool m_utc = false;
+};

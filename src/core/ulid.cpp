@@ -1,0 +1,70 @@
+#include "ulid.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+constexpr char kAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+// Within one millisecond the random part is incremented instead of redrawn, so ids made in a row keep
+// their order (the monotonic form); only the UI thread makes ids, but guard it anyway.
+struct State
+{
+    qint64 lastMillis = -1;
+    std::array<quint8, 10> random {};
+};
+
+} // namespace
+
+QString Ulid::generate()
+{
+    static State state;
+    const qint64 millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    if (millis <= state.lastMillis) {
+        int i = int(state.random.size()) - 1;
+        while (i >= 0 && ++state.random[size_t(i)] == 0) {
+            --i;
+        }
+        if (i < 0) {
+            // 2^80 ids in one millisecond: move on to the next millisecond.
+            ++state.lastMillis;
+        }
+    } else {
+        state.lastMillis = millis;
+        std::array<quint32, 3> words {};
+        QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+        for (size_t i = 0; i < state.random.size(); ++i) {
+            state.random[i] = quint8(words[i / 4] >> (8 * (i % 4)));
+        }
+    }
+
+    // 128 bits: 48 of time, 80 of randomness, written as 26 characters of 5 bits (the first has 3).
+    std::array<quint8, 16> bytes {};
+    const quint64 time = quint64(state.lastMillis);
+    for (int i = 0; i < 6; ++i) {
+        bytes[size_t(i)] = quint8(time >> (8 * (5 - i)));
+    }
+    std::copy(state.random.begin(), state.random.end(), bytes.begin() + 6);
+
+    QString text(26, QLatin1Char('0'));
+    for (int c = 0; c < 26; ++c) {
+        // Bit offset of this character counted from the most significant end of a 130-bit number.
+        const int bitStart = c * 5 - 2;
+        int value = 0;
+        for (int b = 0; b < 5; ++b) {
+            const int bit = bitStart + b;
+            if (bit < 0) {
+                continue;
+            }
+            const int bitValue = (bytes[size_t(bit / 8)] >> (7 - bit % 8)) & 1;
+            value |= bitValue << (4 - b);
+        }
+        text[c] = QLatin1Char(kAlphabet[value]);
+    }
+    return text;
+}

@@ -1,0 +1,44 @@
+#include "core/failure.h"
+#include "core/project.h"
+#include "core/survey.h"
+#include "platform/desktop_platform.h"
+#include "providers/project_provider.h"
+#include "providers/survey_provider.h"
+#include "storage/database_helper.h"
+#include "ui/my_app.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tamsel"_s);
+    QApplication::setOrganizationName(u"Tamsel"_s);
+    qRegisterMetaType<Project>();
+    qRegisterMetaType<Survey>();
+    Theme::apply(app);
+
+    DesktopPlatform platform;
+    DatabaseHelper &database = DatabaseHelper::instance();
+    database.setHost(&platform);
+    try {
+        DatabaseHelper::initializeEngine();
+        database.database();
+    } catch (...) {
+        // Without its database the program cannot work; say why instead of vanishing.
+        QMessageBox box(QMessageBox::Critical, u"Tamsel"_s,
+                        u"No se pudo abrir la base de datos.\n\n"_s + describeCurrentFailure(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    ProjectProvider projects;
+    SurveyProvider surveys;
+    MyApp window(projects, surveys, platform);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform_services.h"
+
+#include <memory>
+
+class DesktopPlatform final : public PlatformServices
+{
+public:
+    DesktopPlatform();
+    ~DesktopPlatform() override;
+
+    QString documentsFolder() override;
+    Preferences &preferences() override;
+    bool canLaunchUrl(const QUrl &url) override;
+    bool launchUrl(const QUrl &url) override;
+    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
+                                                 QString filter, QByteArray bytes) override;
+
+private:
+    std::unique_ptr<Preferences> m_preferences;
+};
+
+// Writes bytes to a path through a temporary file, so a failed write leaves no half file behind.
+void writeFileAtomically(const QString &path, const QByteArray &bytes);

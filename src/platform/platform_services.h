@@ -1,0 +1,31 @@
+#pragma once
+
+#include "storage/preferences.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+// Everything that touches the real desktop. The program uses one DesktopPlatform; tests install a fake
+// that records calls, answers dialogs and keeps documents and preferences in a temporary folder.
+class PlatformServices : public StorageHost
+{
+public:
+    ~PlatformServices() override = default;
+
+    // Can the system open this address (a browser for web links)?
+    virtual bool canLaunchUrl(const QUrl &url) = 0;
+    // Opens the address; false when the system refused.
+    virtual bool launchUrl(const QUrl &url) = 0;
+
+    // One file of any type; nothing when cancelled.
+    virtual QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) = 0;
+    // Asks where to save, writes the bytes there and gives the chosen path; nothing when cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
+                                                         QString filter, QByteArray bytes) = 0;
+};

@@ -1,0 +1,99 @@
+#include "project_provider.h"
+
+#include "core/failure.h"
+#include "storage/database_helper.h"
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace Qt::StringLiterals;
+
+ProjectProvider::ProjectProvider(QObject *parent)
+    : QObject(parent)
+    , m_db(DatabaseHelper::instance())
+{
+    try {
+        loadProjects();
+    } catch (const std::exception &) {
+        // Nobody waits for the first load; an empty list is what the user sees.
+    }
+}
+
+void ProjectProvider::loadProjects()
+{
+    m_projects = {};
+    notifyListeners();
+    try {
+        m_projects = m_db.getProjects();
+    } catch (const std::exception &) {
+        throw Failure(u"No se pudieron cargar los proyectos"_s);
+    }
+    notifyListeners();
+}
+
+void ProjectProvider::addProject(const Project &project)
+{
+    try {
+        m_db.insertProject(project);
+    } catch (const std::exception &) {
+        throw Failure(u"Error al crear el proyecto"_s);
+    }
+    m_projects.append(project);
+    notifyListeners();
+}
+
+void ProjectProvider::replaceInList(const Project &project)
+{
+    for (Project &entry : m_projects) {
+        if (entry.id == project.id) {
+            entry = project;
+            return;
+        }
+    }
+}
+
+void ProjectProvider::saveProject(const Project &project)
+{
+    try {
+        m_db.updateProject(project);
+    } catch (const std::exception &) {
+        throw Failure(u"Error al guardar cambios"_s);
+    }
+    replaceInList(project);
+    notifyListeners();
+}
+
+void ProjectProvider::updateProject(const Project &project)
+{
+    m_db.updateProject(project);
+    replaceInList(project);
+    notifyListeners();
+}
+
+void ProjectProvider::deleteProject(const QString &projectId)
+{
+    try {
+        SQLite::Statement statement(m_db.database(), "DELETE FROM projects WHERE id = ?");
+        statement.bind(1, projectId.toStdString());
+        statement.exec();
+    } catch (const std::exception &) {
+        throw Failure(u"Error al eliminar el proyecto"_s);
+    }
+    m_projects.removeIf([&projectId](const Project &p) { return p.id == projectId; });
+    notifyListeners();
+}
+
+std::optional<Project> ProjectProvider::getProjectById(const QString &projectId) const
+{
+    for (const Project &p : m_projects) {
+        if (p.id == projectId) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+void ProjectProvider::clear()
+{
+    m_projects = {};
+    notifyListeners();
+}

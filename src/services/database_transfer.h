@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Replacing the database in use by another database file, without ever stranding the user's data.
+namespace DatabaseTransfer {
+
+// Fails with a clear message unless the file is an intact SQLite database holding a projects table.
+void checkTamselDatabase(const QString &path);
+
+// Copies the chosen file into the documents folder under a new name, checks the copy, and only then
+// names it in the preferences and closes the old connection (the next use opens the copy). On any failure
+// the copy is removed and the database in use stays as it was. Gives the new name.
+QString importDatabase(const QString &chosenPath);
+
+} // namespace DatabaseTransfer

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+class QNetworkAccessManager;
+
+// Imports the responses of a published response sheet (CSV) into one project's surveys.
+class GoogleSheetsService final
+{
+public:
+    GoogleSheetsService() = delete;
+
+    // Downloads the sheet at url and stores, in one transaction, every response whose time stamp the
+    // project does not hold yet. Stores all new responses or none; fails with a Spanish message.
+    static QCoro::Task<> importSurveysFromCSV(QString url, QString projectId);
+
+    // How long the server may stay silent before the download is given up (tests shorten it).
+    static void setTransferTimeoutMs(int ms);
+
+    static int _mapQuestion1(const QString &lowered);
+    static int _mapQuestion3(const QString &lowered);
+
+    // The steps after the download, on the sheet's bytes; synchronous from the stored-times read to the commit.
+    static void storeSheet(const QByteArray &body, const QString &projectId);
+
+private:
+    static QNetworkAccessManager &network();
+};

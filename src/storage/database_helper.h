@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/project.h"
+#include "core/survey.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class StorageHost;
+
+// Owner of the one database file and its one connection, for the whole process.
+// Calls are synchronous: a local SQLite file answers fast enough for the UI thread.
+class DatabaseHelper final
+{
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    static DatabaseHelper &instance();
+    Q_DISABLE_COPY_MOVE(DatabaseHelper)
+
+    // Where the documents folder and the preferences come from; set once at start-up (tests set a fake).
+    void setHost(StorageHost *host);
+    StorageHost &host() const;
+
+    // Loads the SQL engine and proves it usable; harmless to repeat.
+    static void initializeEngine();
+
+    QString dbName();
+    QString databasePath();
+    SQLite::Database &database();
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    // Forgets the remembered name, so the next dbName reads the preferences again.
+    void forgetName() { m_name.reset(); }
+    void setRememberedName(const QString &name) { m_name = name; }
+
+    // The name under which an imported file is kept: its creation date when its name has one, else today,
+    // a fresh code and today. Writes nothing.
+    static QString nameForImport(const QString &importedFileName);
+    // Stores a name and its creation date in the preferences and makes it the remembered name.
+    void adoptName(const QString &name);
+    void setDbNameFromImport(const QString &importedFileName);
+    // A fresh name to suggest for an export; writes "db_creation_date" only when it is missing.
+    QString exportDbName();
+
+    QList<Project> getProjects();
+    void insertProject(const Project &project);
+    void updateProject(const Project &project);
+    QList<Survey> getSurveysByProject(const QString &projectId);
+    Survey getSurveyById(const QString &surveyId);
+    void insertSurvey(const Survey &survey);
+    void updateSurvey(const Survey &survey);
+    void deleteSurvey(const QString &surveyId);
+
+    // Runs the action inside one transaction: committed when it returns, rolled back when it throws.
+    template <typename Action>
+    auto runTransaction(Action &&action)
+    {
+        SQLite::Database &db = database();
+        SQLite::Transaction transaction(db);
+        if constexpr (std::is_void_v<std::invoke_result_t<Action, SQLite::Database &>>) {
+            action(db);
+            transaction.commit();
+        } else {
+            auto result = action(db);
+            transaction.commit();
+            return result;
+        }
+    }
+
+    // Plain inserts of many surveys with one prepared statement; meant for use inside runTransaction.
+    static void insertSurveys(SQLite::Database &db, const QList<Survey> &surveys);
+
+    // Opens a file the way the program opens its own (defensive flags, foreign keys on).
+    static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
+    // Every row of a statement's result as a map keyed by column name.
+    static QList<QVariantMap> readRows(SQLite::Statement &statement);
+
+private:
+    DatabaseHelper() = default;
+    ~DatabaseHelper() = default;
+
+    static void applyVersionHandling(SQLite::Database &db);
+
+    StorageHost *m_host = nullptr;
+    std::optional<QString> m_name;
+    std::unique_ptr<SQLite::Database> m_db;
+};

@@ -1,0 +1,51 @@
+#include "confirm_dialog.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString text)
+{
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setObjectName(u"confirmDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(360);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(16);
+    auto *heading = new QLabel(title, dialog);
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(20);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    auto *body = new QLabel(text, dialog);
+    body->setObjectName(u"confirmText"_s);
+    body->setWordWrap(true);
+    body->setTextFormat(Qt::PlainText);
+    column->addWidget(body);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(u"Cancelar"_s, dialog);
+    cancel->setObjectName(u"cancelButton"_s);
+    cancel->setProperty("role", u"text"_s);
+    auto *remove = new QPushButton(u"Eliminar"_s, dialog);
+    remove->setObjectName(u"deleteButton"_s);
+    remove->setProperty("role", u"danger"_s);
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    cancel->setFocus();
+    dialog->show();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    co_return result == QDialog::Accepted;
+}

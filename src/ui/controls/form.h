@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+// A validator gives the error text for a value, or nothing when the value is acceptable.
+using Validator = std::function<std::optional<QString>(const QVariant &)>;
+
+// "Este campo es obligatorio" for an absent value, an empty text or a text of blanks only.
+std::optional<QString> requiredValidator(const QVariant &value);
+
+// A named field of a form: its name is the record's map key.
+class FormField
+{
+public:
+    virtual ~FormField() = default;
+    virtual QString fieldName() const = 0;
+    virtual QVariant fieldValue() const = 0;
+    virtual void setFieldValue(const QVariant &value) = 0;
+    virtual void setErrorText(const QString &error) = 0; // empty clears the error
+    virtual void focusField() = 0;
+    virtual Validator validator() const = 0;
+};
+
+// The fields of one form: takes their values as a map, validates all, sets values from a map.
+class Form final
+{
+public:
+    void addField(FormField *field) { m_fields.append(field); }
+    const QList<FormField *> &fields() const { return m_fields; }
+
+    // Checks every field, shows each error under its field and focuses the first failing one.
+    bool validate();
+    QVariantMap value() const;
+    void setValues(const QVariantMap &values);
+
+private:
+    QList<FormField *> m_fields;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QQueue>
+#include <QStringList>
+
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+// The transient message at the foot of the window. Messages that arrive while one is shown wait their
+// turn, so two messages in a row are both seen. It belongs to the root window, so a message outlives the
+// screen that showed it.
+class MessageBar final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MessageBar)
+
+public:
+    static constexpr int kDefaultMs = 4000;
+
+    explicit MessageBar(QWidget *window);
+
+    void showMessage(const QString &text, int durationMs = kDefaultMs, std::optional<QColor> background = {},
+                     std::optional<QColor> foreground = {});
+    QString currentText() const;
+    bool isShowing() const { return m_showing; }
+
+Q_SIGNALS:
+    // Emitted as each message appears on screen.
+    void messageShown(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Message
+    {
+        QString text;
+        int durationMs;
+        std::optional<QColor> background;
+        std::optional<QColor> foreground;
+    };
+
+    void showNext();
+    void place();
+
+    QLabel *m_label;
+    QTimer *m_timer;
+    QQueue<Message> m_queue;
+    bool m_showing = false;
+};

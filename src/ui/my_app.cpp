@@ -1,0 +1,31 @@
+#include "my_app.h"
+
+#include "message_bar.h"
+#include "navigator.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformServices &platform, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"myApp"_s);
+    setWindowTitle(u"Tamsel"_s);
+    setWindowIcon(QIcon(u":/images/logo_icon.png"_s));
+    resize(1100, 760);
+    setMinimumSize(420, 480);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(this);
+    column->addWidget(navigator);
+
+    m_context.projects = &projects;
+    m_context.surveys = &surveys;
+    m_context.platform = &platform;
+    m_context.navigator = navigator;
+    m_context.messages = new MessageBar(this);
+    navigator->setContext(m_context);
+    navigator->pushNamed(u"/"_s);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app_context.h"
+
+#include <QWidget>
+
+// The root window: title "Tamsel", the stack of screens starting at "/", and the message bar.
+class MyApp final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyApp)
+
+public:
+    MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformServices &platform,
+          QWidget *parent = nullptr);
+
+    Navigator *navigator() const { return m_context.navigator; }
+    MessageBar *messages() const { return m_context.messages; }
+    const AppContext &context() const { return m_context; }
+
+private:
+    AppContext m_context;
+};

@@ -1,0 +1,79 @@
+#include "navigator.h"
+
+#include "app_routes.h"
+#include "header_bar.h"
+#include "screen.h"
+
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
+{
+}
+
+Screen *Navigator::pushNamed(const QString &name, const QVariant &argument)
+{
+    Screen *screen = AppRoutes::generateRoute(name, argument, m_context);
+    push(screen);
+    return screen;
+}
+
+void Navigator::push(Screen *screen)
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool canGoBack = !m_screens.isEmpty();
+    auto *header = new HeaderBar(screen, canGoBack, page);
+    column->addWidget(header);
+    column->addWidget(screen, 1);
+    if (canGoBack) {
+        connect(header, &HeaderBar::backRequested, this, [this, screen] { remove(screen); });
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this, screen] {
+            if (!screen->handleEscape()) {
+                remove(screen);
+            }
+        });
+    }
+    m_screens.append(screen);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    screen->setFocus();
+    Q_EMIT topChanged();
+}
+
+void Navigator::pop()
+{
+    if (Screen *screen = top()) {
+        remove(screen);
+    }
+}
+
+void Navigator::remove(Screen *screen)
+{
+    const qsizetype index = m_screens.indexOf(screen);
+    if (index < 0) {
+        return;
+    }
+    m_screens.removeAt(index);
+    QWidget *page = screen->parentWidget();
+    m_stack->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    if (Screen *current = top()) {
+        m_stack->setCurrentWidget(current->parentWidget());
+        current->setFocus();
+    }
+    Q_EMIT topChanged();
+}
+
+Screen *Navigator::top() const
+{
+    return m_screens.isEmpty() ? nullptr : m_screens.last().data();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app_context.h"
+#include "core/project.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What was last typed in the link dialog's field for a project, kept by the calling screen.
+struct LinkFieldState
+{
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+};
+using LinkFieldMap = QHash<QString, LinkFieldState>;
+using LinkFields = std::shared_ptr<LinkFieldMap>;
+
+// Whether the view that started a flow is still there; the flow's closing steps are skipped otherwise.
+using ViewPresent = std::function<bool()>;
+
+namespace ProjectService {
+
+// The sheet link dialog. Gives back the project with its new link when the user saved (the import that the
+// save starts is then still under way), or nothing.
+QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, ViewPresent viewPresent,
+                                                        AppContext context, Project project, LinkFields fields);
+
+// Imports from the project's stored link, or asks for a link first when it has none.
+QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                            LinkFields fields);
+
+} // namespace ProjectService

@@ -1,0 +1,99 @@
+#include "project_edit_screen.h"
+
+#include "project_form_screen.h"
+#include "providers/project_provider.h"
+#include "ui/controls/save_button.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ProjectEditScreen::ProjectEditScreen(AppContext context, QString projectId, QWidget *parent)
+    : Screen(context, parent)
+    , m_projectId(std::move(projectId))
+    , m_pages(new QStackedLayout(this))
+{
+    setTitle(u"Editar Proyecto"_s, true);
+
+    auto *loading = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(loading);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    auto *error = new QLabel(u"Error cargando el proyecto"_s);
+    error->setObjectName(u"loadErrorLabel"_s);
+    error->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(error);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    buildProjectFields(m_form, column, 3);
+    auto *save = new SaveButton(u"Guardar Proyecto"_s);
+    column->addSpacing(8);
+    column->addWidget(save, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(Widgets::centredColumn(content, Theme::kContentWidth));
+    m_pages->addWidget(scroll);
+    connect(save, &QPushButton::clicked, this, &ProjectEditScreen::_saveProject);
+
+    m_pages->setCurrentIndex(0);
+    // Load once the screen is up, so the loading state is drawn first.
+    QTimer::singleShot(0, this, &ProjectEditScreen::_loadProject);
+}
+
+void ProjectEditScreen::_loadProject()
+{
+    try {
+        context().projects->loadProjects();
+        m_project = context().projects->getProjectById(m_projectId);
+    } catch (const std::exception &) {
+        m_project.reset();
+    }
+    if (!m_project) {
+        m_state = State::Error;
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    m_form.setValues(m_project->toMap());
+    m_state = State::Loaded;
+    m_pages->setCurrentIndex(2);
+}
+
+void ProjectEditScreen::_saveProject()
+{
+    if (!m_project || !m_form.validate()) {
+        return;
+    }
+    const QVariantMap values = m_form.value();
+    Project changed = *m_project;
+    changed.name = values.value(u"name"_s).toString();
+    changed.factibilityQuestion = values.value(u"factibilityQuestion"_s).toString();
+    changed.viabilityQuestion = values.value(u"viabilityQuestion"_s).toString();
+    changed.qualityQuestion = values.value(u"qualityQuestion"_s).toString();
+    changed.openQuestion1 = values.value(u"openQuestion1"_s).toString();
+    changed.openQuestion2 = values.value(u"openQuestion2"_s).toString();
+    try {
+        context().projects->saveProject(changed);
+    } catch (const std::exception &) {
+        return;
+    }
+    context().navigator->remove(this);
+}

@@ -1,0 +1,85 @@
+#include "project_form_screen.h"
+
+#include "core/date_time.h"
+#include "core/ulid.h"
+#include "providers/project_provider.h"
+#include "ui/controls/project_textfield.h"
+#include "ui/controls/save_button.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+const QList<ProjectFieldSpec> &projectFieldSpecs()
+{
+    static const QList<ProjectFieldSpec> specs {
+        {u"name"_s, u"Nombre del Proyecto"_s, u"Ej: Proyecto de Innovación Educativa 2024"_s},
+        {u"factibilityQuestion"_s, u"Pregunta de Factibilidad"_s, u"¿Consideras factible la metodología?"_s},
+        {u"viabilityQuestion"_s, u"Pregunta de Viabilidad"_s, u"¿Consideras viable alcanzar los objetivos?"_s},
+        {u"qualityQuestion"_s, u"Pregunta de Calidad"_s, u"¿Cómo evalúas la calidad de la metodología?"_s},
+        {u"openQuestion1"_s, u"1ra Pregunta Abierta"_s, u"¿Qué aspecto(s) le parece más valioso?"_s},
+        {u"openQuestion2"_s, u"2da Pregunta Abierta"_s, u"¿Cómo podría mejorarse esta metodología?"_s},
+    };
+    return specs;
+}
+
+void buildProjectFields(Form &form, QVBoxLayout *layout, int maxLines)
+{
+    for (const ProjectFieldSpec &spec : projectFieldSpecs()) {
+        auto *field = new ProjectTextField(spec.name, spec.label, spec.hint, requiredValidator, maxLines);
+        form.addField(field);
+        layout->addWidget(field);
+    }
+}
+
+ProjectFormScreen::ProjectFormScreen(AppContext context, QWidget *parent)
+    : Screen(context, parent)
+{
+    setTitle(u"Nuevo Proyecto"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    buildProjectFields(m_form, column, 1);
+    auto *save = new SaveButton(u"Guardar Proyecto"_s);
+    column->addSpacing(8);
+    column->addWidget(save, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(Widgets::centredColumn(content, Theme::kContentWidth));
+    connect(save, &QPushButton::clicked, this, &ProjectFormScreen::save);
+}
+
+void ProjectFormScreen::save()
+{
+    if (!m_form.validate()) {
+        return;
+    }
+    const QVariantMap values = m_form.value();
+    Project project;
+    project.id = Ulid::generate();
+    project.createdAt = DateTime::now();
+    project.name = values.value(u"name"_s).toString();
+    project.csvUrl = QString();
+    project.factibilityQuestion = values.value(u"factibilityQuestion"_s).toString();
+    project.viabilityQuestion = values.value(u"viabilityQuestion"_s).toString();
+    project.qualityQuestion = values.value(u"qualityQuestion"_s).toString();
+    project.openQuestion1 = values.value(u"openQuestion1"_s).toString();
+    project.openQuestion2 = values.value(u"openQuestion2"_s).toString();
+    try {
+        context().projects->addProject(project);
+    } catch (const std::exception &) {
+        // Nothing was stored; the form stays open with what was typed.
+        return;
+    }
+    context().navigator->remove(this);
+}

@@ -1,0 +1,61 @@
+#include "fake_platform.h"
+
+#include "platform/desktop_platform.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+FakePlatform::FakePlatform()
+{
+    QDir(m_dir.path()).mkpath(u"Documents"_s);
+    reopenPreferences();
+}
+
+FakePlatform::~FakePlatform() = default;
+
+QString FakePlatform::documentsFolder()
+{
+    return m_dir.filePath(u"Documents"_s);
+}
+
+Preferences &FakePlatform::preferences()
+{
+    return *m_preferences;
+}
+
+void FakePlatform::reopenPreferences()
+{
+    m_preferences.reset();
+    m_preferences = std::make_unique<Preferences>(m_dir.filePath(u"preferences.ini"_s));
+}
+
+bool FakePlatform::canLaunchUrl(const QUrl &)
+{
+    return launchable;
+}
+
+bool FakePlatform::launchUrl(const QUrl &url)
+{
+    launched.append(url);
+    return true;
+}
+
+QCoro::Task<std::optional<QString>> FakePlatform::pickFileToOpen(QWidget *)
+{
+    ++openDialogs;
+    co_return nextOpenFile;
+}
+
+QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString title, QString suggestedName, QString,
+                                                           QByteArray bytes)
+{
+    ++saveDialogs;
+    lastSaveTitle = title;
+    lastSuggestedName = suggestedName;
+    if (nextSavePath) {
+        lastSavedBytes = bytes;
+        writeFileAtomically(*nextSavePath, bytes);
+    }
+    co_return nextSavePath;
+}

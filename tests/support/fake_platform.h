@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// The desktop for tests: documents and preferences in a temporary folder, dialogs answered in advance,
+// opened links recorded.
+class FakePlatform final : public PlatformServices
+{
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    QString documentsFolder() override;
+    Preferences &preferences() override;
+    bool canLaunchUrl(const QUrl &url) override;
+    bool launchUrl(const QUrl &url) override;
+    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
+                                                 QString filter, QByteArray bytes) override;
+
+    QString root() const { return m_dir.path(); }
+    // Drops the preferences object so a fresh one reads the file again.
+    void reopenPreferences();
+
+    // Answers for the next dialogs; nullopt means cancelled.
+    std::optional<QString> nextOpenFile;
+    std::optional<QString> nextSavePath;
+    bool launchable = true;
+
+    QList<QUrl> launched;
+    QString lastSaveTitle;
+    QString lastSuggestedName;
+    QByteArray lastSavedBytes;
+    int openDialogs = 0;
+    int saveDialogs = 0;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_preferences;
+};

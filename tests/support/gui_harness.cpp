@@ -1,0 +1,49 @@
+#include "gui_harness.h"
+
+#include "core/project.h"
+#include "core/survey.h"
+#include "storage/database_helper.h"
+
+#include <QApplication>
+
+void resetDatabase(FakePlatform &platform)
+{
+    qRegisterMetaType<Project>();
+    qRegisterMetaType<Survey>();
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.close();
+    db.forgetName();
+    db.setHost(&platform);
+}
+
+GuiHarness::GuiHarness()
+{
+    resetDatabase(platform);
+    DatabaseHelper::instance().database();
+    projects = std::make_unique<ProjectProvider>();
+    surveys = std::make_unique<SurveyProvider>();
+    app = std::make_unique<MyApp>(*projects, *surveys, platform);
+    QObject::connect(app->messages(), &MessageBar::messageShown, app.get(),
+                     [this](const QString &text) { messages.append(text); });
+    app->show();
+}
+
+GuiHarness::~GuiHarness()
+{
+    app.reset();
+    surveys.reset();
+    projects.reset();
+    DatabaseHelper::instance().close();
+    DatabaseHelper::instance().setHost(nullptr);
+}
+
+QDialog *findDialog(const QString &objectName)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget);
+            dialog != nullptr && dialog->isVisible() && dialog->objectName() == objectName) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fake_platform.h"
+#include "providers/project_provider.h"
+#include "providers/survey_provider.h"
+#include "ui/message_bar.h"
+#include "ui/my_app.h"
+#include "ui/navigator.h"
+#include "ui/screen.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+// The whole program as a user meets it, over a fake desktop: fresh documents folder and preferences,
+// the database opened, both holders made and the root window shown.
+class GuiHarness
+{
+public:
+    GuiHarness();
+    ~GuiHarness();
+
+    FakePlatform platform;
+    std::unique_ptr<ProjectProvider> projects;
+    std::unique_ptr<SurveyProvider> surveys;
+    std::unique_ptr<MyApp> app;
+    QStringList messages; // every message the bar has shown, in order
+
+    Navigator *navigator() const { return app->navigator(); }
+    template <typename T>
+    T *top() const
+    {
+        return qobject_cast<T *>(navigator()->top());
+    }
+};
+
+// Sets up the database singleton over a fresh fake desktop without any window.
+void resetDatabase(FakePlatform &platform);
+
+// The visible dialog with that object name, if any (dialogs are shown, never exec'ed).
+QDialog *findDialog(const QString &objectName);
