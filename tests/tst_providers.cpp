@@ -1,0 +1,212 @@
+#include "core/failure.h"
+#include "core/isi_calculator.h"
+#include "core/ulid.h"
+#include "providers/project_provider.h"
+#include "providers/survey_provider.h"
+#include "storage/database_helper.h"
+#include "support/fake_platform.h"
+#include "support/gui_harness.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Project makeProject(const QString &name)
+{
+    Project p;
+    p.id = Ulid::generate();
+    p.createdAt = DateTime::now();
+    p.name = name;
+    p.factibilityQuestion = p.viabilityQuestion = p.qualityQuestion = u"?"_s;
+    p.openQuestion1 = p.openQuestion2 = u"?"_s;
+    return p;
+}
+
+Survey makeSurvey(const QString &projectId, int isiTarget)
+{
+    // One combination per ISI.
+    static const QHash<int, std::array<int, 3>> codes {
+        {1, {1, 1, 1}}, {2, {1, 1, 2}}, {3, {1, 1, 3}}, {4, {2, 2, 4}}, {5, {3, 3, 5}}, {6, {1, 1, 4}}};
+    const auto c = codes.value(isiTarget);
+    Survey s;
+    s.id = Ulid::generate();
+    s.createdAt = DateTime::now();
+    s.projectId = projectId;
+    s.question1 = c[0];
+    s.question2 = c[1];
+    s.question3 = c[2];
+    s.isi = calculateISI(c[0], c[1], c[2]);
+    return s;
+}
+
+} // namespace
+
+// The two state holders: list changes, notifications and failure messages.
+class TestProviders : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> m_platform;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<FakePlatform>();
+        resetDatabase(*m_platform);
+        DatabaseHelper::instance().database();
+    }
+
+    void cleanup()
+    {
+        DatabaseHelper::instance().close();
+        DatabaseHelper::instance().setHost(nullptr);
+        m_platform.reset();
+    }
+
+    void projectOperationsAndNotifications()
+    {
+        const Project stored = makeProject(u"Guardado"_s);
+        DatabaseHelper::instance().insertProject(stored);
+        ProjectProvider provider; // loads at once
+        QCOMPARE(provider.projects().size(), 1);
+
+        QSignalSpy spy(&provider, &ProjectProvider::changed);
+        provider.loadProjects();
+        QCOMPARE(spy.count(), 2);
+
+        const Project added = makeProject(u"Nuevo"_s);
+        spy.clear();
+        provider.addProject(added);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(provider.projects().last(), added);
+
+        Project unknown = makeProject(u"Fantasma"_s);
+        spy.clear();
+        provider.updateProject(unknown);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(provider.projects().size(), 2);
+
+        Project renamed = added;
+        renamed.name = u"Renombrado"_s;
+        provider.saveProject(renamed);
+        QCOMPARE(provider.getProjectById(added.id)->name, u"Renombrado"_s);
+        QVERIFY(!provider.getProjectById(u"nadie"_s).has_value());
+
+        spy.clear();
+        provider.deleteProject(stored.id);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(provider.projects().size(), 1);
+        provider.loadProjects();
+        QCOMPARE(provider.projects().size(), 1);
+
+        spy.clear();
+        provider.clear();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(provider.projects().isEmpty());
+    }
+
+    void surveyOperationsAndNotifications()
+    {
+        const Project p = makeProject(u"P"_s);
+        const Project other = makeProject(u"Otro"_s);
+        DatabaseHelper::instance().insertProject(p);
+        DatabaseHelper::instance().insertProject(other);
+        SurveyProvider provider;
+        QSignalSpy spy(&provider, &SurveyProvider::changed);
+
+        const Survey a = makeSurvey(p.id, 1);
+        provider.addSurvey(a);
+        provider.addSurvey(makeSurvey(other.id, 5));
+        QCOMPARE(spy.count(), 2);
+
+        spy.clear();
+        Survey outside = makeSurvey(p.id, 2);
+        DatabaseHelper::instance().insertSurvey(outside);
+        outside = outside.copyWith(3, std::nullopt, std::nullopt, 1, 1, 3);
+        provider.updateSurvey(outside); // not in the held list: written, no notification
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(provider.getSurveyById(outside.id).isi, 3);
+
+        provider.loadSurveys();
+        QCOMPARE(provider.surveys().size(), 3);
+        QCOMPARE(provider.getSurveysByProject(p.id).size(), 2);
+        QCOMPARE(provider.surveys().size(), 2);
+
+        spy.clear();
+        provider.deleteSurvey(a.id);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(provider.surveys().size(), 1);
+
+        try {
+            provider.getSurveyById(a.id);
+            QFAIL("a deleted survey was loaded");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.message(), u"No se pudo cargar la encuesta"_s);
+        }
+    }
+
+    void groupIndexFromStoredSurveys()
+    {
+        const Project p = makeProject(u"ISG"_s);
+        DatabaseHelper::instance().insertProject(p);
+        SurveyProvider provider;
+        QCOMPARE(provider.getISG(p.id), 0.0);
+        for (int isi : {5, 5, 1}) {
+            provider.addSurvey(makeSurvey(p.id, isi));
+        }
+        QCOMPARE(provider.getISG(p.id), (1.0 - 2.0) / 3.0);
+        QCOMPARE(provider.getISG(u"nadie"_s), 0.0);
+    }
+
+    void addSurveyFailureNamesTheCause()
+    {
+        SurveyProvider provider;
+        try {
+            provider.addSurvey(makeSurvey(u"sin-proyecto"_s, 1));
+            QFAIL("a survey of no project was stored");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.message().startsWith(u"Error al guardar la encuesta: Exception: Error insertando encuesta: "_s),
+                     qPrintable(failure.message()));
+        }
+        QVERIFY(provider.surveys().isEmpty());
+    }
+
+    void garbageFileGivesEmptyListsAndHolderMessages()
+    {
+        const Project p = makeProject(u"P"_s);
+        DatabaseHelper::instance().insertProject(p);
+        SurveyProvider surveys;
+        surveys.addSurvey(makeSurvey(p.id, 1));
+        ProjectProvider projects;
+
+        const QString path = DatabaseHelper::instance().databasePath();
+        DatabaseHelper::instance().close();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        QVERIFY(surveys.getSurveysByProject(p.id).isEmpty());
+        QCOMPARE(surveys.surveys().size(), 1); // left as it was
+        QCOMPARE(surveys.getISG(p.id), 0.0);
+        try {
+            projects.loadProjects();
+            QFAIL("garbage was loaded");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.textForm(), u"Exception: No se pudieron cargar los proyectos"_s);
+        }
+        try {
+            projects.addProject(makeProject(u"X"_s));
+            QFAIL("a project was stored in garbage");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.message(), u"Error al crear el proyecto"_s);
+        }
+    }
+};
+
+QTEST_MAIN(TestProviders)
+#include "tst_providers.moc"
