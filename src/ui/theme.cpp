@@ -53,10 +53,17 @@ private:
 
 } // namespace
 
+// The resources live in a static library: they must be pulled in by name.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace Theme {
 
 void registerFonts()
 {
+    initResources();
     for (const auto *file : {"NotoSans-Regular", "NotoSans-Bold", "NotoSans-Black", "NotoSans-Italic",
                              "NotoSans-BoldItalic", "RobotoMono-Regular", "RobotoMono-Bold"}) {
         QFontDatabase::addApplicationFont(u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s);

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // A one-line label that cuts its text with an ellipsis when it does not fit.
@@ -24,6 +25,26 @@ protected:
 private:
     void updateElision();
     QString m_text;
+};
+
+// The content of a scrolling page: a column at most maxWidth wide, centred, kept at the top. The side
+// margins follow the width, so word-wrapped text lays out at the column's real width.
+class CentredColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CentredColumn)
+
+public:
+    explicit CentredColumn(int maxWidth = 800, int sideMargin = 16, QWidget *parent = nullptr);
+    QVBoxLayout *column() const { return m_column; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_maxWidth;
+    int m_sideMargin;
+    QVBoxLayout *m_column;
 };
 
 namespace Widgets {

@@ -4,7 +4,10 @@
 #include "core/survey.h"
 #include "storage/database_helper.h"
 
+#include "ui/theme.h"
+
 #include <QApplication>
+#include <QDir>
 
 void resetDatabase(FakePlatform &platform)
 {
@@ -18,6 +21,11 @@ void resetDatabase(FakePlatform &platform)
 
 GuiHarness::GuiHarness()
 {
+    static bool themed = false;
+    if (!themed) {
+        Theme::apply(*qApp);
+        themed = true;
+    }
     resetDatabase(platform);
     DatabaseHelper::instance().database();
     projects = std::make_unique<ProjectProvider>();
@@ -46,4 +54,17 @@ QDialog *findDialog(const QString &objectName)
         }
     }
     return nullptr;
+}
+
+void saveShot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TAMSEL_SHOTS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

@@ -38,5 +38,8 @@ public:
 // Sets up the database singleton over a fresh fake desktop without any window.
 void resetDatabase(FakePlatform &platform);
 
+// Writes a picture of the widget to $TAMSEL_SHOTS/name.png when that variable is set.
+void saveShot(QWidget *widget, const QString &name);
+
 // The visible dialog with that object name, if any (dialogs are shown, never exec'ed).
 QDialog *findDialog(const QString &objectName);

@@ -45,8 +45,9 @@ AboutScreen::AboutScreen(AppContext context, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
+    auto *content = new CentredColumn(Theme::kContentWidth, 24);
+    content->setObjectName(u"screenBody"_s);
+    QVBoxLayout *column = content->column();
     column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(0);
 
@@ -98,7 +99,5 @@ AboutScreen::AboutScreen(AppContext context, QWidget *parent)
     column->addSpacing(32);
     column->addStretch(1);
 
-    auto *body = Widgets::centredColumn(content, Theme::kContentWidth);
-    body->setObjectName(u"screenBody"_s);
-    scroll->setWidget(body);
+    scroll->setWidget(content);
 }

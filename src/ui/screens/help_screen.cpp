@@ -34,17 +34,16 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
-    auto *content = new QWidget;
+    auto *content = new CentredColumn(Theme::kContentWidth, 16);
     content->setObjectName(u"screenBody"_s);
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(16, 16, 16, 16);
+    QVBoxLayout *list = content->column();
     list->setSpacing(0);
     scroll->setWidget(content);
 
     const auto addSection = [this, list](const QString &title, const QString &name) {
         auto *section = new CollapsibleSection(title);
         section->setObjectName(name);
-        list->addWidget(Widgets::centredColumn(section, Theme::kContentWidth));
+        list->addWidget(section);
         return section->body();
     };
     const auto addSeparator = [list] { list->addWidget(Widgets::separator(2, 600, 32)); };

@@ -41,16 +41,15 @@ ProjectEditScreen::ProjectEditScreen(AppContext context, QString projectId, QWid
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
+    auto *content = new CentredColumn(Theme::kContentWidth, 16);
+    QVBoxLayout *column = content->column();
     column->setSpacing(14);
     buildProjectFields(m_form, column, 3);
     auto *save = new SaveButton(u"Guardar Proyecto"_s);
     column->addSpacing(8);
     column->addWidget(save, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    scroll->setWidget(Widgets::centredColumn(content, Theme::kContentWidth));
+    scroll->setWidget(content);
     m_pages->addWidget(scroll);
     connect(save, &QPushButton::clicked, this, &ProjectEditScreen::_saveProject);
 

@@ -46,16 +46,15 @@ ProjectFormScreen::ProjectFormScreen(AppContext context, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
+    auto *content = new CentredColumn(Theme::kContentWidth, 16);
+    QVBoxLayout *column = content->column();
     column->setSpacing(14);
     buildProjectFields(m_form, column, 1);
     auto *save = new SaveButton(u"Guardar Proyecto"_s);
     column->addSpacing(8);
     column->addWidget(save, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    scroll->setWidget(Widgets::centredColumn(content, Theme::kContentWidth));
+    scroll->setWidget(content);
     connect(save, &QPushButton::clicked, this, &ProjectFormScreen::save);
 }
 

@@ -1,0 +1,223 @@
+#include "core/failure.h"
+#include "core/ulid.h"
+#include "support/gui_harness.h"
+#include "ui/app_routes.h"
+#include "ui/controls/collapsible_section.h"
+#include "ui/controls/form.h"
+#include "ui/controls/project_textfield.h"
+#include "ui/screens/about_screen.h"
+#include "ui/screens/help_screen.h"
+#include "ui/screens/home_screen.h"
+#include "ui/screens/not_found_screen.h"
+#include "ui/screens/project_detail_screen.h"
+#include "ui/screens/project_edit_screen.h"
+#include "ui/screens/project_form_screen.h"
+#include "ui/screens/survey_detail_screen.h"
+#include "ui/screens/survey_edit_screen.h"
+#include "ui/screens/survey_form_screen.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// The root window, routes, shared controls, help and about.
+class TestFrame : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiHarness> h;
+
+    QString routeFailure(const QString &name, const QVariant &argument)
+    {
+        try {
+            delete AppRoutes::generateRoute(name, argument, h->app->context());
+        } catch (const Failure &failure) {
+            return failure.message();
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void init() { h = std::make_unique<GuiHarness>(); }
+    void cleanup() { h.reset(); }
+
+    void rootWindow()
+    {
+        QCOMPARE(h->app->windowTitle(), u"Tamsel"_s);
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+        QCOMPARE(h->app->palette().color(QPalette::Highlight), QColor(u"#004E9B"_s));
+        saveShot(h->app.get(), u"home-empty"_s);
+    }
+
+    void everyRouteBuildsItsScreen()
+    {
+        Project project;
+        project.id = Ulid::generate();
+        project.name = u"P"_s;
+        Survey survey;
+        survey.id = Ulid::generate();
+        const auto check = [this](const QString &name, const QVariant &arg, const char *className) {
+            Screen *screen = h->navigator()->pushNamed(name, arg);
+            QVERIFY(screen != nullptr);
+            QCOMPARE(screen->metaObject()->className(), className);
+            QCOMPARE(h->navigator()->top(), screen);
+            h->navigator()->pop();
+        };
+        check(u"/"_s, {}, "HomeScreen");
+        check(u"/project-detail"_s, QVariant::fromValue(project), "ProjectDetailScreen");
+        check(u"/project-form"_s, {}, "ProjectFormScreen");
+        check(u"/project-edit"_s, project.id, "ProjectEditScreen");
+        check(u"/survey-form"_s, project.id, "SurveyFormScreen");
+        check(u"/survey-edit"_s, survey.id, "SurveyEditScreen");
+        check(u"/survey-detail"_s, QVariant::fromValue(survey), "SurveyDetailScreen");
+        check(u"/help"_s, u"ignored"_s, "HelpScreen");
+        check(u"/about"_s, {}, "AboutScreen");
+        check(u"/project"_s, {}, "NotFoundScreen");
+        check(u"/Help"_s, {}, "NotFoundScreen");
+    }
+
+    void wrongArgumentsFail()
+    {
+        Project project;
+        project.id = u"X"_s;
+        QCOMPARE(routeFailure(u"/project-edit"_s, QVariant::fromValue(project)),
+                 u"Argumento inválido para /project-edit\nSe esperaba: String\nRecibido: Project"_s);
+        QCOMPARE(routeFailure(u"/survey-detail"_s, {}),
+                 u"Argumento inválido para /survey-detail\nSe esperaba: Survey\nRecibido: Null"_s);
+        QCOMPARE(routeFailure(u"/project-detail"_s, u"id"_s),
+                 u"Argumento inválido para /project-detail\nSe esperaba: Project\nRecibido: String"_s);
+        const int depth = h->navigator()->depth();
+        QVERIFY_THROWS_EXCEPTION(Failure, h->navigator()->pushNamed(u"/survey-form"_s, 3));
+        QCOMPARE(h->navigator()->depth(), depth);
+    }
+
+    void notFoundScreenAndBack()
+    {
+        h->navigator()->pushNamed(u"/nada"_s);
+        auto *screen = h->top<NotFoundScreen>();
+        QVERIFY(screen != nullptr);
+        QCOMPARE(screen->title(), u"404 - Página no encontrada"_s);
+        QCOMPARE(screen->findChild<QLabel *>(u"notFoundLabel"_s)->text(), u"Esta ruta no existe"_s);
+        auto *back = h->app->findChild<QToolButton *>(u"backButton"_s);
+        QVERIFY(back != nullptr);
+        QCOMPARE(back->accessibleName(), u"Volver"_s);
+        back->click();
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+
+        // Esc goes back as well.
+        h->navigator()->pushNamed(u"/about"_s);
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    void helpSectionsAndLinks()
+    {
+        h->navigator()->pushNamed(u"/help"_s);
+        auto *help = h->top<HelpScreen>();
+        QCOMPARE(help->title(), u"Ayuda"_s);
+        QList<CollapsibleSection *> sections = help->sections();
+        QCOMPARE(sections.size(), 6);
+        for (CollapsibleSection *section : sections) {
+            QVERIFY(!section->isExpanded());
+        }
+        sections[0]->titleButton()->click();
+        sections[3]->titleButton()->click();
+        QVERIFY(sections[0]->isExpanded());
+        QVERIFY(!sections[1]->isExpanded());
+        QVERIFY(sections[3]->isExpanded());
+        sections[0]->titleButton()->click();
+        QVERIFY(!sections[0]->isExpanded());
+        QVERIFY(sections[3]->isExpanded());
+        saveShot(h->app.get(), u"help"_s);
+
+        // Every link opens exactly the address it shows.
+        const QList<QLabel *> links = help->findChildren<QLabel *>(u"linkLabel"_s);
+        QCOMPARE(links.size(), 5);
+        for (QLabel *link : links) {
+            const QString address = link->property("address").toString();
+            QVERIFY(link->text().contains(address.toHtmlEscaped()));
+            Q_EMIT link->linkActivated(address);
+            QCOMPARE(h->platform.launched.last(), QUrl(address));
+        }
+
+        // Leaving with sections open and coming back finds them all closed.
+        h->navigator()->pop();
+        h->navigator()->pushNamed(u"/help"_s);
+        for (CollapsibleSection *section : h->top<HelpScreen>()->sections()) {
+            QVERIFY(!section->isExpanded());
+        }
+    }
+
+    void aboutScrollsWhenLow()
+    {
+        h->navigator()->pushNamed(u"/about"_s);
+        h->app->resize(900, 1200);
+        QApplication::processEvents();
+        saveShot(h->app.get(), u"about"_s);
+        auto *scroll = h->navigator()->top()->findChild<QScrollArea *>(u"aboutScroll"_s);
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        h->app->resize(600, 500);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    }
+
+    void requiredValidator_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("absent") << QVariant() << true;
+        QTest::newRow("empty") << QVariant(u""_s) << true;
+        QTest::newRow("blank") << QVariant(u" \t "_s) << true;
+        QTest::newRow("text with spaces") << QVariant(u" a "_s) << false;
+    }
+
+    void requiredValidator()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, fails);
+        const std::optional<QString> error = ::requiredValidator(value);
+        QCOMPARE(error.has_value(), fails);
+        if (fails) {
+            QCOMPARE(*error, u"Este campo es obligatorio"_s);
+        }
+    }
+
+    void formFocusesFirstFailingField()
+    {
+        h->navigator()->pushNamed(u"/project-form"_s);
+        auto *form = h->top<ProjectFormScreen>();
+        h->app->activateWindow();
+        auto fields = form->findChildren<ProjectTextField *>();
+        QCOMPARE(fields.size(), 6);
+        QTest::keyClicks(fields[0]->editor(), u"Nombre"_s);
+        QTest::keyClicks(fields[1]->editor(), u"   "_s);
+        form->save();
+        QCOMPARE(fields[0]->errorText(), QString());
+        QCOMPARE(fields[1]->errorText(), u"Este campo es obligatorio"_s);
+        QCOMPARE(fields[2]->errorText(), u"Este campo es obligatorio"_s);
+        QTRY_VERIFY(fields[1]->editor()->hasFocus());
+        QCOMPARE(form->form().value().value(u"name"_s).toString(), u"Nombre"_s);
+        QVERIFY(h->projects->projects().isEmpty());
+        saveShot(h->app.get(), u"project-form-errors"_s);
+    }
+
+    void messagesInARowAreAllShown()
+    {
+        MessageBar *bar = h->app->messages();
+        bar->showMessage(u"primero"_s, 50);
+        bar->showMessage(u"segundo"_s, 50, QColor(Qt::darkGreen));
+        QCOMPARE(bar->currentText(), u"primero"_s);
+        QTRY_COMPARE(bar->currentText(), u"segundo"_s);
+        QTRY_VERIFY(!bar->isShowing());
+        QCOMPARE(h->messages, (QStringList {u"primero"_s, u"segundo"_s}));
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
