@@ -9,7 +9,7 @@
 #include "storage/database_helper.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
@@ -74,10 +74,16 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     request.setTransferTimeout(g_transferTimeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
-    co_await qCoro(reply.get()).waitForFinished();
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool gotStatus = status.isValid();
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Only the transfer timeout cancels a download: the server went silent.
+        throw Failure(u"El servidor dejó de responder durante la descarga"_s);
+    }
     if (reply->error() != QNetworkReply::NoError && (!gotStatus || status.toInt() == 200)) {
         // No answer at all, or an answer cut off: the network's own description.
         throw Failure(reply->errorString());

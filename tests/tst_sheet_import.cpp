@@ -1,0 +1,241 @@
+#include "core/failure.h"
+#include "core/isi_calculator.h"
+#include "core/ulid.h"
+#include "services/google_sheets_service.h"
+#include "storage/database_helper.h"
+#include "support/fake_platform.h"
+#include "support/gui_harness.h"
+#include "support/sheet_server.h"
+
+#include "support/run_sync.h"
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kHeading = "Marca temporal,¿Es factible?,¿Es viable?,¿Qué calidad tiene?,¿Qué vale?,¿Qué mejorar?\r\n";
+
+QByteArray sheet(const QByteArray &rows)
+{
+    return kHeading + rows;
+}
+
+} // namespace
+
+// Importing a published response sheet over HTTP into one project.
+class TestSheetImport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<SheetServer> m_server;
+    Project m_project;
+
+    // Runs one import; gives the failure's message, or an empty text on success.
+    QString import(const QString &path)
+    {
+        try {
+            runSync(GoogleSheetsService::importSurveysFromCSV(m_server->url(path).toString(), m_project.id));
+        } catch (const Failure &failure) {
+            return failure.message();
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+
+    QList<Survey> stored() { return DatabaseHelper::instance().getSurveysByProject(m_project.id); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<FakePlatform>();
+        resetDatabase(*m_platform);
+        m_server = std::make_unique<SheetServer>();
+        m_project = Project {Ulid::generate(), DateTime::now(), u"Curso"_s, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
+        DatabaseHelper::instance().insertProject(m_project);
+    }
+
+    void cleanup()
+    {
+        GoogleSheetsService::setTransferTimeoutMs(60000);
+        m_server.reset();
+        DatabaseHelper::instance().close();
+        DatabaseHelper::instance().setHost(nullptr);
+        m_platform.reset();
+    }
+
+    void realisticSheet()
+    {
+        m_server->serveCsv(u"/pub"_s,
+                           "Marca temporal,Factibilidad,Viabilidad,Calidad,Valioso,Sugerencias,Correo,Extra\r\n"
+                           "5/3/2024 9:05:07,Sí,No sé,Muy buena,\"Me gustó, mucho\",\"Dijo \"\"bien\"\"\nfin\",a@b.c,x\r\n"
+                           "15/03/2024 10:23:45,NO SÉ,si,No sé qué decir,007,,y,z\r\n"
+                           "16/03/2024 08:00:00,No,No,No tiene ninguna calidad,nada\r\n");
+        QCOMPARE(import(u"/pub"_s), QString());
+        QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 3);
+        std::sort(surveys.begin(), surveys.end(), [](const Survey &a, const Survey &b) { return a.createdAt < b.createdAt; });
+
+        QCOMPARE(surveys[0].createdAt.toIsoString(), u"2024-03-05T09:05:07.000"_s);
+        QCOMPARE((QList<int> {surveys[0].question1, surveys[0].question2, surveys[0].question3, surveys[0].isi}),
+                 (QList<int> {1, 2, 1, 2}));
+        QCOMPARE(surveys[0].openAnswer1, u"Me gustó, mucho"_s);
+        QCOMPARE(surveys[0].openAnswer2, u"Dijo \"bien\"\nfin"_s);
+        QCOMPARE(surveys[0].origin, u"csv"_s);
+        QCOMPARE(surveys[0].projectId, m_project.id);
+        QCOMPARE(surveys[0].id.size(), 26);
+
+        QCOMPARE((QList<int> {surveys[1].question1, surveys[1].question2, surveys[1].question3, surveys[1].isi}),
+                 (QList<int> {2, 1, 6, 3}));
+        QCOMPARE(surveys[1].openAnswer1, u"007"_s); // the respondent's own text, not a number
+        QCOMPARE(surveys[1].openAnswer2, u""_s);
+
+        QCOMPARE((QList<int> {surveys[2].question1, surveys[2].question2, surveys[2].question3, surveys[2].isi}),
+                 (QList<int> {3, 3, 5, 5}));
+        QCOMPARE(surveys[2].openAnswer2, u""_s); // a row of exactly five cells
+
+        // Importing again adds nothing.
+        QCOMPARE(import(u"/pub"_s), QString());
+        QCOMPARE(stored().size(), 3);
+    }
+
+    void emptyAndHeadingOnly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("heading only") << kHeading << QString();
+        QTest::newRow("single CR LF") << QByteArray("\r\n") << QString();
+        QTest::newRow("empty body") << QByteArray() << u"CSV vacío"_s;
+    }
+
+    void emptyAndHeadingOnly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        m_server->serveCsv(u"/s"_s, body);
+        QCOMPARE(import(u"/s"_s), message);
+        QVERIFY(stored().isEmpty());
+    }
+
+    void downloadFailures()
+    {
+        QCOMPARE(import(u"/missing"_s), u"Error al descargar CSV"_s);
+
+        SheetServer::Answer page;
+        page.body = "<html><body>Iniciar sesión</body></html>";
+        page.contentType = "text/html; charset=utf-8";
+        m_server->serve(u"/login"_s, page);
+        QCOMPARE(import(u"/login"_s), u"Error al descargar CSV"_s);
+
+        m_server->serveRedirectChain(u"/three"_s, 3, sheet("1/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/three"_s), QString());
+        QCOMPARE(stored().size(), 1);
+        m_server->serveRedirectChain(u"/six"_s, 6, sheet("2/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/six"_s), u"Error al descargar CSV"_s);
+        QCOMPARE(stored().size(), 1);
+
+        m_server->serveCsv(u"/latin1"_s, sheet("3/1/2024 10:00:00,S\xed,S\xed,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/latin1"_s), u"Codificación UTF-8 no válida en el CSV descargado"_s);
+        QCOMPARE(stored().size(), 1);
+
+        try {
+            runSync(GoogleSheetsService::importSurveysFromCSV(u"http://127.0.0.1:1/x"_s, m_project.id));
+            QFAIL("a closed port answered");
+        } catch (const Failure &failure) {
+            QVERIFY(!failure.message().isEmpty());
+        }
+    }
+
+    void stalledServerEndsTheImport()
+    {
+        GoogleSheetsService::setTransferTimeoutMs(300);
+        SheetServer::Answer slow;
+        slow.body = sheet("1/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n2/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n");
+        slow.stall = true;
+        m_server->serve(u"/slow"_s, slow);
+        QCOMPARE(import(u"/slow"_s), u"El servidor dejó de responder durante la descarga"_s);
+        QVERIFY(stored().isEmpty());
+    }
+
+    void sameTimestampTwiceAndHandTypedInstant()
+    {
+        Survey typed;
+        typed.id = Ulid::generate();
+        typed.createdAt = DateTime(QDate(2024, 5, 1), 8LL * 3600 * 1000000);
+        typed.projectId = m_project.id;
+        typed.question1 = typed.question2 = typed.question3 = typed.isi = 1;
+        DatabaseHelper::instance().insertSurvey(typed);
+
+        m_server->serveCsv(u"/dup"_s, sheet("1/5/2024 8:00:00,No,No,No,x,y\r\n"   // same instant as the typed one
+                                            "2/5/2024 8:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                            "2/5/2024 8:00:00,No,Sí,Muy buena,c,d\r\n"));
+        QCOMPARE(import(u"/dup"_s), QString());
+        QCOMPARE(stored().size(), 3);
+        QCOMPARE(import(u"/dup"_s), QString());
+        QCOMPARE(stored().size(), 3);
+    }
+
+    void rowFailuresStoreNothing_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank line") << QByteArray("1/1/2024 1:00:00,Sí,Sí,Muy buena,a,b\r\n\r\n2/1/2024 1:00:00,Sí,Sí,Muy buena,a,b\r\n")
+                                    << u"Fila incompleta: "_s;
+        QTest::newRow("four cells, bad time") << QByteArray("nunca,Sí,Sí,Muy buena\r\n")
+                                              << u"Fila incompleta: nunca,Sí,Sí,Muy buena"_s;
+        QTest::newRow("blank after answer") << QByteArray("1/1/2024 1:00:00,Sí ,Sí,Muy buena,a,b\r\n")
+                                            << u"Respuesta inválida: sí "_s;
+        QTest::newRow("no answer to quality") << QByteArray("1/1/2024 1:00:00,Sí,Sí,Sin respuesta,a,b\r\n")
+                                              << u"Respuesta inválida: sin respuesta"_s;
+        QTest::newRow("fails on the last row") << QByteArray("1/1/2024 1:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                                             "2/1/2024 1:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                                             "3/1/2024 1:00:00,Quizás,Sí,Muy buena,a,b")
+                                               << u"Respuesta inválida: quizás"_s;
+    }
+
+    void rowFailuresStoreNothing()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, message);
+        m_server->serveCsv(u"/bad"_s, sheet(rows));
+        QCOMPARE(import(u"/bad"_s), message);
+        QVERIFY(stored().isEmpty());
+    }
+
+    void unreadableTimestampsAreSkipped()
+    {
+        m_server->serveCsv(u"/skip"_s, sheet("ayer,Quizás,Nunca,Pésima,a,b\r\n"
+                                             "1/1/2024 1:00:00,si,no se,me es indiferente,a,b\r\n"));
+        QCOMPARE(import(u"/skip"_s), QString());
+        const QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 1);
+        QCOMPARE(surveys.first().isi, 3);
+    }
+
+    void thousandResponses()
+    {
+        QByteArray rows;
+        const char *q1[] = {"Sí", "No sé", "No"};
+        const char *q3[] = {"Muy buena", "No es tan buena", "Me es indiferente", "Menos calidad de lo esperado",
+                            "No tiene ninguna calidad", "No sé qué decir"};
+        for (int i = 0; i < 1000; ++i) {
+            rows += QByteArray::number(1 + i % 28) + "/" + QByteArray::number(1 + i / 28 % 12) + "/2024 "
+                + QByteArray::number(i % 24) + ":" + QByteArray::number(i % 60) + ":" + QByteArray::number(i / 60)
+                + "," + q1[i % 3] + "," + q1[i / 3 % 3] + "," + q3[i / 9 % 6] + ",r" + QByteArray::number(i) + ",\r\n";
+        }
+        m_server->serveCsv(u"/big"_s, sheet(rows));
+        QCOMPARE(import(u"/big"_s), QString());
+        const QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 1000);
+        for (const Survey &s : surveys) {
+            QCOMPARE(s.isi, calculateISI(s.question1, s.question2, s.question3));
+        }
+        QCOMPARE(import(u"/big"_s), QString());
+        QCOMPARE(stored().size(), 1000);
+    }
+};
+
+QTEST_MAIN(TestSheetImport)
+#include "tst_sheet_import.moc"
