@@ -210,12 +210,14 @@ private Q_SLOTS:
     void messagesInARowAreAllShown()
     {
         MessageBar *bar = h->app->messages();
+        QStringList shown;
+        connect(bar, &MessageBar::messageShown, this, [&shown](const QString &text) { shown << text; });
         bar->showMessage(u"primero"_s, 50);
         bar->showMessage(u"segundo"_s, 50, QColor(Qt::darkGreen));
         QCOMPARE(bar->currentText(), u"primero"_s);
         QTRY_COMPARE(bar->currentText(), u"segundo"_s);
         QTRY_VERIFY(!bar->isShowing());
-        QCOMPARE(h->messages, (QStringList {u"primero"_s, u"segundo"_s}));
+        QCOMPARE(shown, (QStringList {u"primero"_s, u"segundo"_s}));
     }
 };
 

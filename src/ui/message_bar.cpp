@@ -36,6 +36,7 @@ void MessageBar::showMessage(const QString &text, int durationMs, std::optional<
                              std::optional<QColor> foreground)
 {
     m_queue.enqueue({text, durationMs, std::move(background), std::move(foreground)});
+    Q_EMIT messagePosted(text);
     if (!m_showing) {
         showNext();
     }

@@ -29,7 +29,8 @@ public:
     bool isShowing() const { return m_showing; }
 
 Q_SIGNALS:
-    // Emitted as each message appears on screen.
+    // Emitted when a message is handed over, and again as it appears on screen.
+    void messagePosted(const QString &text);
     void messageShown(const QString &text);
 
 protected:

@@ -81,7 +81,7 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->setWindowTitle(u"Ingresar URL CSV para "_s + project.name);
-    dialog->setMinimumWidth(560);
+    dialog->setMinimumWidth(720);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);

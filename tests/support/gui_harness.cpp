@@ -31,7 +31,7 @@ GuiHarness::GuiHarness()
     projects = std::make_unique<ProjectProvider>();
     surveys = std::make_unique<SurveyProvider>();
     app = std::make_unique<MyApp>(*projects, *surveys, platform);
-    QObject::connect(app->messages(), &MessageBar::messageShown, app.get(),
+    QObject::connect(app->messages(), &MessageBar::messagePosted, app.get(),
                      [this](const QString &text) { messages.append(text); });
     app->show();
 }

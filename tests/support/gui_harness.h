@@ -25,7 +25,7 @@ public:
     std::unique_ptr<ProjectProvider> projects;
     std::unique_ptr<SurveyProvider> surveys;
     std::unique_ptr<MyApp> app;
-    QStringList messages; // every message the bar has shown, in order
+    QStringList messages; // every message handed to the bar, in order (each is then shown in turn)
 
     Navigator *navigator() const { return app->navigator(); }
     template <typename T>
