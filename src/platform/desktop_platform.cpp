@@ -41,13 +41,16 @@ bool DesktopPlatform::launchUrl(const QUrl &url)
 QCoro::Task<std::optional<QString>> DesktopPlatform::pickFileToOpen(QWidget *parent)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
+    if (!dialog) {
+        co_return std::nullopt;
+    }
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         co_return std::nullopt;
     }
     co_return dialog->selectedFiles().first();
@@ -57,7 +60,6 @@ QCoro::Task<std::optional<QString>> DesktopPlatform::saveFile(QWidget *parent, Q
                                                               QString filter, QByteArray bytes)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(documentsFolder());
@@ -68,7 +70,11 @@ QCoro::Task<std::optional<QString>> DesktopPlatform::saveFile(QWidget *parent, Q
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) {
+    if (!dialog) {
+        co_return std::nullopt;
+    }
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         co_return std::nullopt;
     }
     const QString path = dialog->selectedFiles().first();

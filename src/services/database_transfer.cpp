@@ -1,7 +1,9 @@
 #include "database_transfer.h"
 
 #include "core/failure.h"
+#include "core/ulid.h"
 #include "storage/database_helper.h"
+#include "storage/database_names.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -38,15 +40,20 @@ void checkTamselDatabase(const QString &path)
 QString importDatabase(const QString &chosenPath)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    const QString newName = DatabaseHelper::nameForImport(QFileInfo(chosenPath).fileName());
+    if (!QFileInfo(chosenPath).isFile()) {
+        throw Failure(u"El archivo elegido no existe"_s);
+    }
     const QString folder = helper.host().documentsFolder();
     QDir().mkpath(folder);
+    QString newName = DatabaseHelper::nameForImport(QFileInfo(chosenPath).fileName());
+    // The code of a name comes from the clock and is shared by names made close together: never let an
+    // import take the name of a file that is already there (the database in use among them).
+    while (QFileInfo::exists(QDir(folder).filePath(newName))) {
+        newName = DatabaseNames::compose(DatabaseNames::creationDateFromName(newName),
+                                         Ulid::generate().right(8).toUpper(), DatabaseNames::todayDigits());
+    }
     const QString target = QDir(folder).filePath(newName);
 
-    if (QFileInfo(chosenPath).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
-        throw Failure(u"No se puede importar un archivo sobre sí mismo"_s);
-    }
-    QFile::remove(target);
     QFile source(chosenPath);
     if (!source.copy(target)) {
         QFile::remove(target);

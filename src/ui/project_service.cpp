@@ -78,7 +78,6 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
 
     QPointer<QDialog> dialog = new QDialog(dialogParent);
     dialog->setObjectName(u"csvUrlDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->setWindowTitle(u"Ingresar URL CSV para "_s + project.name);
     dialog->setMinimumWidth(720);
@@ -168,6 +167,9 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     field->setFocus();
     dialog->show();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) {
+        dialog->deleteLater();
+    }
 
     if (*saved) {
         importAfterSave(viewPresent, context, (*saved)->csvUrl, project.id);

@@ -44,7 +44,9 @@ bool FakePlatform::launchUrl(const QUrl &url)
 QCoro::Task<std::optional<QString>> FakePlatform::pickFileToOpen(QWidget *)
 {
     ++openDialogs;
-    co_return nextOpenFile;
+    // A copy: co_return of an lvalue moves from it in this coroutine library.
+    std::optional<QString> answer = nextOpenFile;
+    co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString title, QString suggestedName, QString,
@@ -57,5 +59,6 @@ QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString ti
         lastSavedBytes = bytes;
         writeFileAtomically(*nextSavePath, bytes);
     }
-    co_return nextSavePath;
+    std::optional<QString> answer = nextSavePath;
+    co_return answer;
 }

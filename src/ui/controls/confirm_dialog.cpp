@@ -14,7 +14,6 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
 {
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setObjectName(u"confirmDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
@@ -46,6 +45,10 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     cancel->setFocus();
     dialog->show();
+    // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) {
+        dialog->deleteLater();
+    }
     co_return result == QDialog::Accepted;
 }

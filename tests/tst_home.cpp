@@ -1,0 +1,358 @@
+#include "core/ulid.h"
+#include "storage/database_helper.h"
+#include "storage/database_names.h"
+#include "support/gui_harness.h"
+#include "support/run_sync.h"
+#include "ui/controls/home_end_drawer.h"
+#include "ui/controls/project_list_model.h"
+#include "ui/controls/project_textfield.h"
+#include "ui/screens/about_screen.h"
+#include "ui/screens/help_screen.h"
+#include "ui/screens/home_screen.h"
+#include "ui/screens/project_detail_screen.h"
+#include "ui/screens/project_edit_screen.h"
+#include "ui/screens/project_form_screen.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Project makeProject(const QString &name)
+{
+    return Project {Ulid::generate(), DateTime::now(), name, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
+}
+
+// A database file of ours with one project, written outside the documents folder.
+QString writeDatabase(const QString &folder, const QString &fileName, const QString &projectName)
+{
+    const QString path = QDir(folder).filePath(fileName);
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE projects(id TEXT PRIMARY KEY, createdAt TEXT NOT NULL, name TEXT NOT NULL, csvUrl TEXT "
+            "DEFAULT \"\", factibilityQuestion TEXT, viabilityQuestion TEXT, qualityQuestion TEXT, openQuestion1 "
+            "TEXT, openQuestion2 TEXT)");
+    SQLite::Statement insert(db, "INSERT INTO projects VALUES(?, '2023-04-05T10:00:00.000', ?, '', 'f', 'v', 'q', "
+                                 "'a', 'b')");
+    insert.bind(1, Ulid::generate().toStdString());
+    insert.bind(2, projectName.toStdString());
+    insert.exec();
+    db.exec("PRAGMA user_version = 1");
+    return path;
+}
+
+QStringList shownNames(ProjectListModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names << model->projectAt(row).name;
+    }
+    return names;
+}
+
+} // namespace
+
+// The home screen: list, search, row menu, deletion, drawer, database transfer, project forms.
+class TestHome : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiHarness> h;
+    QTemporaryDir outside;
+
+    HomeScreen *home() { return h->top<HomeScreen>(); }
+
+private Q_SLOTS:
+    void init() { h = std::make_unique<GuiHarness>(); }
+    void cleanup() { h.reset(); }
+
+    void search()
+    {
+        const Project algebra = makeProject(u"Curso de Álgebra"_s);
+        h->projects->addProject(algebra);
+        h->projects->addProject(makeProject(u"Taller de Química"_s));
+        h->projects->addProject(makeProject(u"Método Activo"_s));
+        auto *field = home()->findChild<QLineEdit *>(u"searchField"_s);
+        ProjectListModel *model = home()->model();
+        QCOMPARE(model->rowCount(), 3);
+        saveShot(h->app.get(), u"home"_s);
+
+        const auto find = [&](const QString &text) {
+            field->setText(text);
+            return shownNames(model);
+        };
+        QCOMPARE(find(u"   "_s).size(), 3);
+        QCOMPARE(find(u"ÁLGEBRA"_s), QStringList {u"Curso de Álgebra"_s});
+        QCOMPARE(find(u"  de q "_s), QStringList {u"Taller de Química"_s});
+        QCOMPARE(find(algebra.id.mid(10, 8).toLower()), QStringList {u"Curso de Álgebra"_s});
+        QCOMPARE(find(u"zzz"_s), QStringList {});
+        QCOMPARE(find(QString()).size(), 3);
+        // The holder's order, not sorted.
+        QCOMPARE(shownNames(model), (QStringList {u"Curso de Álgebra"_s, u"Taller de Química"_s, u"Método Activo"_s}));
+        // Every row built has an empty entry in the map of link fields.
+        QCOMPARE(home()->linkFields()->size(), 3);
+        QCOMPARE(home()->linkFields()->value(algebra.id).text, QString());
+    }
+
+    void rowMenuAndOpening()
+    {
+        const Project p = makeProject(u"Uno"_s);
+        h->projects->addProject(p);
+        QMenu *menu = home()->buildRowMenu(p);
+        QStringList labels;
+        for (QAction *a : menu->actions()) {
+            labels << (a->isSeparator() ? u"-"_s : a->data().toString() + u":"_s + a->text());
+        }
+        QCOMPARE(labels, (QStringList {u"edit:Editar Proyecto"_s, u"update_csv:Sincronizar con Google Form"_s,
+                                       u"add_csv_url:Añadir URL de CSV - Google Form"_s, u"-"_s,
+                                       u"delete:Eliminar Proyecto"_s}));
+        delete menu;
+
+        home()->runMenuAction(u"edit"_s, p);
+        QVERIFY(h->top<ProjectEditScreen>() != nullptr);
+        h->navigator()->pop();
+
+        // Enter on the selected row opens the project.
+        auto *list = home()->findChild<QListView *>(u"projectList"_s);
+        list->setCurrentIndex(home()->model()->index(0));
+        QTest::keyClick(list, Qt::Key_Return);
+        auto *detail = h->top<ProjectDetailScreen>();
+        QVERIFY(detail != nullptr);
+        QCOMPARE(detail->argument(), p);
+        h->navigator()->pop();
+
+        // The link dialog from the home screen starts empty even with a stored link.
+        Project linked = p.copyWith(u"https://guardado"_s);
+        h->projects->updateProject(linked);
+        home()->runMenuAction(u"add_csv_url"_s, linked);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        dialog->reject();
+    }
+
+    void deleteAfterConfirmation()
+    {
+        const Project keep = makeProject(u"Se queda"_s);
+        const Project gone = makeProject(u"Se va"_s);
+        h->projects->addProject(keep);
+        h->projects->addProject(gone);
+
+        const auto answer = [&](const QString &button) {
+            home()->runMenuAction(u"delete"_s, gone);
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
+            QCOMPARE(dialog->findChild<QLabel *>(u"confirmText"_s)->text(),
+                     u"¿Estás seguro de que deseas eliminar el proyecto \"Se va\"?"_s);
+            if (button.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->findChild<QPushButton *>(button)->click();
+            }
+            QTRY_VERIFY(findDialog(u"confirmDialog"_s) == nullptr);
+            QApplication::processEvents();
+        };
+        answer(u"cancelButton"_s);
+        answer(QString());
+        QCOMPARE(h->projects->projects().size(), 2);
+        QVERIFY(h->messages.isEmpty());
+
+        // A deletion that fails says so and keeps the row.
+        DatabaseHelper::instance().database().exec("PRAGMA query_only = ON");
+        answer(u"deleteButton"_s);
+        QTRY_COMPARE(h->messages.size(), 1);
+        QCOMPARE(h->messages.last(), u"Error: Exception: Error al eliminar el proyecto"_s);
+        QCOMPARE(home()->model()->rowCount(), 2);
+        DatabaseHelper::instance().database().exec("PRAGMA query_only = OFF");
+
+        answer(u"deleteButton"_s);
+        QTRY_COMPARE(h->messages.last(), u"Proyecto eliminado"_s);
+        QCOMPARE(shownNames(home()->model()), QStringList {u"Se queda"_s});
+        QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
+    }
+
+    void drawerEntries()
+    {
+        HomeEndDrawer *drawer = home()->drawer();
+        h->app->findChild<QToolButton *>(u"drawerButton"_s)->click();
+        QVERIFY(drawer->isOpen());
+        saveShot(h->app.get(), u"drawer"_s);
+        QCOMPARE(drawer->databaseName(), DatabaseNames::shownName(DatabaseHelper::instance().dbName()));
+        QVERIFY(!drawer->databaseName().isEmpty());
+        QCOMPARE(home()->subtitle(), drawer->databaseName());
+
+        drawer->findChild<QPushButton *>(u"aboutEntryButton"_s)->click();
+        QVERIFY(h->top<AboutScreen>() != nullptr);
+        h->navigator()->pop();
+        QVERIFY(drawer->isOpen());
+
+        drawer->findChild<QPushButton *>(u"helpEntryButton"_s)->click();
+        QVERIFY(!drawer->isOpen());
+        QVERIFY(h->top<HelpScreen>() != nullptr);
+        h->navigator()->pop();
+
+        for (const QString &entry : {u"exportEntryButton"_s, u"importEntryButton"_s}) {
+            drawer->open();
+            drawer->findChild<QPushButton *>(entry)->click();
+            QVERIFY(!drawer->isOpen());
+        }
+        // Both dialogs were cancelled (the fake answers nothing): no message.
+        QTRY_COMPARE(h->platform.saveDialogs, 1);
+        QCOMPARE(h->platform.openDialogs, 1);
+        QApplication::processEvents();
+        QVERIFY(h->messages.isEmpty());
+    }
+
+    void importKeepsCreationDate_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("created");
+        const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        QTest::newRow("scheme") << u"tamsel_20230405_ABCDEFGH_20230406.db"_s << u"20230405"_s;
+        QTest::newRow("capitals, text before") << u"copia TAMSEL_20220101_abcdefgh_20220202.DB"_s << u"20220101"_s;
+        QTest::newRow("other name") << u"respaldo.sqlite"_s << today;
+    }
+
+    void importKeepsCreationDate()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, created);
+        h->projects->addProject(makeProject(u"Viejo"_s));
+        const QString oldName = DatabaseHelper::instance().dbName();
+        QTemporaryDir rowDir;
+        h->platform.nextOpenFile = writeDatabase(rowDir.path(), fileName, u"Importado"_s);
+        runSync(home()->_importDatabase());
+        QCOMPARE(h->messages, QStringList {u"Base de datos importada"_s});
+        const QString newName = DatabaseHelper::instance().dbName();
+        const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        QVERIFY2(newName.startsWith(u"tamsel_"_s + created + u"_"_s), qPrintable(newName));
+        QVERIFY(newName.endsWith(u"_"_s + today + u".db"_s));
+        QCOMPARE(h->platform.preferences().getString(u"db_name"_s), newName);
+        QCOMPARE(h->platform.preferences().getString(u"db_creation_date"_s), created);
+        QCOMPARE(shownNames(home()->model()), QStringList {u"Importado"_s});
+        QCOMPARE(home()->shownDatabaseName(), DatabaseNames::shownName(newName));
+        // The old file stays where it was; the chosen file is untouched.
+        SQLite::Database old(QDir(h->platform.documentsFolder()).filePath(oldName).toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(old.execAndGet("SELECT name FROM projects").getString(), std::string("Viejo"));
+        QVERIFY(QFile::exists(*h->platform.nextOpenFile));
+        // The imported version-1 file was upgraded on opening.
+        QCOMPARE(DatabaseHelper::instance().database().execAndGet("PRAGMA user_version").getInt(), 2);
+    }
+
+    void badImportsLeaveTheDatabaseInUse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("garbage") << u"garbage"_s;
+        QTest::newRow("truncated database") << u"truncated"_s;
+        QTest::newRow("foreign SQLite file") << u"foreign"_s;
+        QTest::newRow("missing file") << u"missing"_s;
+    }
+
+    void badImportsLeaveTheDatabaseInUse()
+    {
+        QFETCH(QString, kind);
+        h->projects->addProject(makeProject(u"Mío"_s));
+        const QString name = DatabaseHelper::instance().dbName();
+        const QStringList filesBefore = QDir(h->platform.documentsFolder()).entryList(QDir::Files);
+
+        QTemporaryDir rowDir;
+        QString path = QDir(rowDir.path()).filePath(u"tamsel_20230405_ABCDEFGH_20230406.db"_s);
+        if (kind == u"garbage"_s) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(10000, 'g'));
+        } else if (kind == u"truncated"_s) {
+            writeDatabase(rowDir.path(), u"full.db"_s, u"X"_s);
+            QFile full(QDir(rowDir.path()).filePath(u"full.db"_s));
+            QVERIFY(full.open(QIODevice::ReadOnly));
+            const QByteArray bytes = full.readAll();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes.left(bytes.size() / 2 + 100));
+        } else if (kind == u"foreign"_s) {
+            SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            other.exec("CREATE TABLE recetas(nombre TEXT)");
+        } else {
+            path = QDir(rowDir.path()).filePath(u"no-existe.db"_s);
+        }
+        h->platform.nextOpenFile = path;
+        runSync(home()->_importDatabase());
+        QCOMPARE(h->messages.size(), 1);
+        QVERIFY2(h->messages.first().startsWith(u"Error al importar: Exception: "_s), qPrintable(h->messages.first()));
+        QCOMPARE(DatabaseHelper::instance().dbName(), name);
+        QCOMPARE(h->platform.preferences().getString(u"db_name"_s), name);
+        QCOMPARE(shownNames(home()->model()), QStringList {u"Mío"_s});
+        QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
+        QCOMPARE(QDir(h->platform.documentsFolder()).entryList(QDir::Files), filesBefore);
+    }
+
+    void exportWritesTheFile()
+    {
+        h->projects->addProject(makeProject(u"Exportado"_s));
+        const QString target = QDir(outside.path()).filePath(u"copia.db"_s);
+        h->platform.nextSavePath = target;
+        runSync(home()->_exportDatabase());
+        QCOMPARE(h->platform.lastSaveTitle, u"Exportar base de datos"_s);
+        QVERIFY(h->platform.lastSuggestedName.startsWith(
+            u"tamsel_"_s + h->platform.preferences().getString(u"db_creation_date"_s).value()));
+        QCOMPARE(h->messages, QStringList {u"Exportado a: "_s + target});
+        SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(copy.execAndGet("SELECT name FROM projects").getString(), std::string("Exportado"));
+    }
+
+    void createAndEditProjects()
+    {
+        home()->findChild<QPushButton *>(u"saveButton"_s)->click();
+        auto *form = h->top<ProjectFormScreen>();
+        QVERIFY(form != nullptr);
+        const QStringList typed {u"  Proyecto  "_s, u"¿F?"_s, u"¿V?"_s, u"¿C?"_s, u" a "_s, u"b"_s};
+        const auto fields = form->findChildren<ProjectTextField *>();
+        for (int i = 0; i < fields.size(); ++i) {
+            QTest::keyClicks(fields[i]->editor(), typed[i]);
+        }
+        saveShot(h->app.get(), u"project-form"_s);
+        form->save();
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+        QCOMPARE(home()->model()->rowCount(), 1);
+        const Project created = DatabaseHelper::instance().getProjects().first();
+        QCOMPARE(created.name, u"  Proyecto  "_s);
+        QCOMPARE(created.openQuestion1, u" a "_s);
+        QCOMPARE(created.csvUrl, QString());
+
+        Project linked = created.copyWith(u"https://enlace"_s);
+        h->projects->updateProject(linked);
+        h->navigator()->pushNamed(u"/project-edit"_s, created.id);
+        auto *edit = h->top<ProjectEditScreen>();
+        QCOMPARE(edit->state(), ProjectEditScreen::State::Loading);
+        QTRY_COMPARE(edit->state(), ProjectEditScreen::State::Loaded);
+        auto *name = edit->findChildren<ProjectTextField *>().first();
+        QCOMPARE(name->text(), u"  Proyecto  "_s);
+        saveShot(h->app.get(), u"project-edit"_s);
+        name->setFieldValue(u"Nuevo nombre"_s);
+        edit->_saveProject();
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+        const Project edited = DatabaseHelper::instance().getProjects().first();
+        QCOMPARE(edited.name, u"Nuevo nombre"_s);
+        QCOMPARE(edited.id, created.id);
+        QCOMPARE(edited.createdAt, created.createdAt);
+        QCOMPARE(edited.csvUrl, u"https://enlace"_s);
+        QCOMPARE(h->projects->projects().first().name, u"Nuevo nombre"_s);
+
+        h->navigator()->pushNamed(u"/project-edit"_s, u"no-existe"_s);
+        QTRY_COMPARE(h->top<ProjectEditScreen>()->state(), ProjectEditScreen::State::Error);
+        QCOMPARE(h->top<ProjectEditScreen>()->findChild<QLabel *>(u"loadErrorLabel"_s)->text(),
+                 u"Error cargando el proyecto"_s);
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"
