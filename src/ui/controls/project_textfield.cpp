@@ -99,12 +99,24 @@ void ProjectTextField::focusField()
 void ProjectTextField::fitHeight()
 {
     // One line when empty, growing with the wrapped text up to the maximum, then scrolling.
-    const int lineHeight = m_multi->fontMetrics().lineSpacing();
+    const QFontMetrics metrics(m_multi->font());
+    const int docMargin = int(m_multi->document()->documentMargin());
+    const int textWidth = qMax(50, m_multi->viewport()->width() - 2 * docMargin);
     int lines = 0;
-    for (QTextBlock block = m_multi->document()->begin(); block.isValid(); block = block.next()) {
-        lines += qMax(1, block.layout() != nullptr ? block.layout()->lineCount() : 1);
+    for (const QString &paragraph : m_multi->toPlainText().split(u'\n')) {
+        const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap,
+                                               paragraph.isEmpty() ? u" "_s : paragraph);
+        lines += qMax(1, box.height() / metrics.lineSpacing());
     }
     lines = qBound(1, lines, m_maxLines);
-    const int frame = 2 * 2 + 2 * 10;
-    m_multi->setFixedHeight(lines * lineHeight + frame + 4);
+    const int padding = 2 * 10 + 2 * 2 + 4; // the field's padding and focus frame, as the style sheet sets them
+    m_multi->setFixedHeight(lines * metrics.lineSpacing() + 2 * docMargin + padding);
+}
+
+void ProjectTextField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_multi != nullptr) {
+        fitHeight();
+    }
 }

@@ -29,6 +29,9 @@ public:
     QString errorText() const;
     QWidget *editor() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void fitHeight();
 
