@@ -118,10 +118,7 @@ void GoogleSheetsService::storeSheet(const QByteArray &body, const QString &proj
     }
 
     DatabaseHelper &db = DatabaseHelper::instance();
-    QSet<QString> storedTimes;
-    for (const Survey &survey : db.getSurveysByProject(projectId)) {
-        storedTimes.insert(survey.createdAt.toIsoString());
-    }
+    const QSet<QString> storedTimes = db.getSurveyTimesByProject(projectId);
 
     QList<Survey> fresh;
     for (qsizetype r = 1; r < rows.size(); ++r) {

@@ -319,6 +319,28 @@ QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
     }
 }
 
+QSet<QString> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
+{
+    try {
+        SQLite::Statement query(database(), "SELECT createdAt FROM surveys WHERE projectId = ?");
+        query.bind(1, utf8(projectId));
+        QSet<QString> times;
+        while (query.executeStep()) {
+            const SQLite::Column column = query.getColumn(0);
+            const QString text = QString::fromUtf8(column.getText(), column.getBytes());
+            // Compared in the form the program writes, whatever form an outside tool left.
+            const std::optional<DateTime> parsed = DateTime::parseIso(text);
+            if (!parsed) {
+                throw Failure(u"Fecha no válida: "_s + text);
+            }
+            times.insert(parsed->toIsoString());
+        }
+        return times;
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
+    }
+}
+
 Survey DatabaseHelper::getSurveyById(const QString &surveyId)
 {
     SQLite::Statement query(database(), "SELECT * FROM surveys WHERE id = ? LIMIT 1");

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
     void updateProject(const Project &project);
     QList<Survey> getSurveysByProject(const QString &projectId);
     Survey getSurveyById(const QString &surveyId);
+    // The stored creation times of a project's surveys, in their ISO text form (what an import compares).
+    QSet<QString> getSurveyTimesByProject(const QString &projectId);
     void insertSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey);
     void deleteSurvey(const QString &surveyId);
