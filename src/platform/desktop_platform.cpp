@@ -11,6 +11,27 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Shows the dialog and waits for its answer: the chosen file, or nothing when cancelled.
+QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog)
+{
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog) {
+        co_return std::nullopt;
+    }
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return dialog->selectedFiles().first();
+}
+
+} // namespace
+
 DesktopPlatform::DesktopPlatform()
     : m_preferences(std::make_unique<Preferences>())
 {
@@ -43,17 +64,7 @@ QCoro::Task<std::optional<QString>> DesktopPlatform::pickFileToOpen(QWidget *par
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) {
-        co_return std::nullopt;
-    }
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return dialog->selectedFiles().first();
+    co_return co_await chosenFile(dialog);
 }
 
 QCoro::Task<std::optional<QString>> DesktopPlatform::saveFile(QWidget *parent, QString title, QString suggestedName,
@@ -67,18 +78,10 @@ QCoro::Task<std::optional<QString>> DesktopPlatform::saveFile(QWidget *parent, Q
     if (!filter.isEmpty()) {
         dialog->setNameFilter(filter);
     }
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) {
-        co_return std::nullopt;
+    const std::optional<QString> path = co_await chosenFile(dialog);
+    if (path) {
+        writeFileAtomically(*path, bytes);
     }
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    const QString path = dialog->selectedFiles().first();
-    writeFileAtomically(path, bytes);
     co_return path;
 }
 

@@ -81,14 +81,8 @@ void ProjectEditScreen::_saveProject()
     if (!m_project || !m_form.validate()) {
         return;
     }
-    const QVariantMap values = m_form.value();
     Project changed = *m_project;
-    changed.name = values.value(u"name"_s).toString();
-    changed.factibilityQuestion = values.value(u"factibilityQuestion"_s).toString();
-    changed.viabilityQuestion = values.value(u"viabilityQuestion"_s).toString();
-    changed.qualityQuestion = values.value(u"qualityQuestion"_s).toString();
-    changed.openQuestion1 = values.value(u"openQuestion1"_s).toString();
-    changed.openQuestion2 = values.value(u"openQuestion2"_s).toString();
+    applyProjectFields(changed, m_form.value());
     try {
         context().projects->saveProject(changed);
     } catch (const std::exception &) {

@@ -27,6 +27,16 @@ const QList<ProjectFieldSpec> &projectFieldSpecs()
     return specs;
 }
 
+void applyProjectFields(Project &project, const QVariantMap &values)
+{
+    project.name = values.value(u"name"_s).toString();
+    project.factibilityQuestion = values.value(u"factibilityQuestion"_s).toString();
+    project.viabilityQuestion = values.value(u"viabilityQuestion"_s).toString();
+    project.qualityQuestion = values.value(u"qualityQuestion"_s).toString();
+    project.openQuestion1 = values.value(u"openQuestion1"_s).toString();
+    project.openQuestion2 = values.value(u"openQuestion2"_s).toString();
+}
+
 void buildProjectFields(Form &form, QVBoxLayout *layout, int maxLines)
 {
     for (const ProjectFieldSpec &spec : projectFieldSpecs()) {
@@ -63,17 +73,11 @@ void ProjectFormScreen::save()
     if (!m_form.validate()) {
         return;
     }
-    const QVariantMap values = m_form.value();
     Project project;
     project.id = Ulid::generate();
     project.createdAt = DateTime::now();
-    project.name = values.value(u"name"_s).toString();
     project.csvUrl = QString();
-    project.factibilityQuestion = values.value(u"factibilityQuestion"_s).toString();
-    project.viabilityQuestion = values.value(u"viabilityQuestion"_s).toString();
-    project.qualityQuestion = values.value(u"qualityQuestion"_s).toString();
-    project.openQuestion1 = values.value(u"openQuestion1"_s).toString();
-    project.openQuestion2 = values.value(u"openQuestion2"_s).toString();
+    applyProjectFields(project, m_form.value());
     try {
         context().projects->addProject(project);
     } catch (const std::exception &) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/project.h"
 #include "ui/controls/form.h"
 #include "ui/screen.h"
 
@@ -14,6 +15,8 @@ struct ProjectFieldSpec
     QString hint;
 };
 const QList<ProjectFieldSpec> &projectFieldSpecs();
+// Puts the six field values of a form into a project, exactly as typed.
+void applyProjectFields(Project &project, const QVariantMap &values);
 // Adds the six fields to a form and a layout; maxLines is 1 (create) or 3 (edit).
 void buildProjectFields(Form &form, QVBoxLayout *layout, int maxLines);
 
