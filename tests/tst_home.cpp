@@ -121,9 +121,13 @@ private Q_SLOTS:
         QVERIFY(h->top<ProjectEditScreen>() != nullptr);
         h->navigator()->pop();
 
-        // Enter on the selected row opens the project.
+        // Shift+F10 on the selected row opens its menu; Enter opens the project.
         auto *list = home()->findChild<QListView *>(u"projectList"_s);
         list->setCurrentIndex(home()->model()->index(0));
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu *popup = nullptr;
+        QTRY_VERIFY((popup = home()->findChild<QMenu *>(u"projectMenu"_s)) != nullptr && popup->isVisible());
+        popup->close();
         QTest::keyClick(list, Qt::Key_Return);
         auto *detail = h->top<ProjectDetailScreen>();
         QVERIFY(detail != nullptr);
