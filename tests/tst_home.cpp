@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -141,7 +142,9 @@ private Q_SLOTS:
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        QPointer<QDialog> closing(dialog);
         dialog->reject();
+        QTRY_VERIFY(closing.isNull()); // the dialog's flow has finished and let it go
     }
 
     void deleteAfterConfirmation()
