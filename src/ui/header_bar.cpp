@@ -65,8 +65,8 @@ void HeaderBar::refresh()
         }
     }
     // A centred title stays centred when only one side has a button.
-    if (m_screen->centerTitle() && m_screen->headerActions().isEmpty() && m_back != nullptr
-        && m_actions->count() == 0) {
+    if (!m_balanced && m_screen->centerTitle() && m_screen->headerActions().isEmpty() && m_back != nullptr) {
         m_actions->addSpacing(m_back->sizeHint().width());
+        m_balanced = true;
     }
 }

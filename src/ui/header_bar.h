@@ -28,4 +28,5 @@ private:
     QLabel *m_title;
     ElidedLabel *m_subtitle;
     QHBoxLayout *m_actions;
+    bool m_balanced = false;
 };
