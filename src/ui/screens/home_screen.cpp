@@ -56,6 +56,7 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(u"Buscar proyecto"_s);
     column->addWidget(m_search);
+    setFocusProxy(m_search);
     m_list->setObjectName(u"projectList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ProjectDelegate(m_list));

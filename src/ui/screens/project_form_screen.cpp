@@ -60,6 +60,7 @@ ProjectFormScreen::ProjectFormScreen(AppContext context, QWidget *parent)
     QVBoxLayout *column = content->column();
     column->setSpacing(14);
     buildProjectFields(m_form, column, 1);
+    setFocusProxy(static_cast<ProjectTextField *>(m_form.fields().first())->editor());
     auto *save = new SaveButton(u"Guardar Proyecto"_s);
     column->addSpacing(8);
     column->addWidget(save, 0, Qt::AlignHCenter);
