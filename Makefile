@@ -1,4 +1,4 @@
-# Two entry points for a fresh machine: `make run` and `make test`. Each installs what is missing first.
+# Shortcuts for developers; the README's commands (scripts/run, scripts/test) need no make.
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 
@@ -13,11 +13,11 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
-run: build
-	@$(BUILD_DIR)/src/tamsel
+run:
+	@bash scripts/run
 
-test: build
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+test:
+	@bash scripts/test
 
 bench:
 	@bash bench/run
