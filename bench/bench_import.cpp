@@ -7,6 +7,7 @@
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 #include "support/run_sync.h"
 #include "support/sheet_server.h"
 #include "ui/controls/project_list_model.h"
@@ -57,7 +58,7 @@ double timeMs(F &&f)
 
 Project newProject()
 {
-    return Project {Ulid::generate(), DateTime::now(), u"Bench"_s, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
+    return sampleProject(u"Bench"_s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "storage/database_names.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -16,34 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Project makeProject(const QString &name)
-{
-    Project p;
-    p.id = Ulid::generate();
-    p.createdAt = DateTime::now();
-    p.name = name;
-    p.factibilityQuestion = u"f"_s;
-    p.viabilityQuestion = u"v"_s;
-    p.qualityQuestion = u"q"_s;
-    p.openQuestion1 = u"o1"_s;
-    p.openQuestion2 = u"o2"_s;
-    return p;
-}
-
-Survey makeSurvey(const QString &projectId, int q1 = 1, int q2 = 1, int q3 = 1)
-{
-    Survey s;
-    s.id = Ulid::generate();
-    s.createdAt = DateTime::now();
-    s.projectId = projectId;
-    s.question1 = q1;
-    s.question2 = q2;
-    s.question3 = q3;
-    s.isi = calculateISI(q1, q2, q3);
-    s.openAnswer1 = u"a"_s;
-    return s;
-}
 
 int userVersion(const QString &path)
 {
@@ -142,7 +115,7 @@ private Q_SLOTS:
         const QList<Project> projects = db.getProjects();
         QCOMPARE(projects.size(), 1);
         QCOMPARE(projects.first().name, u"Viejo"_s);
-        db.insertSurvey(makeSurvey(u"P1"_s));
+        db.insertSurvey(sampleSurvey(u"P1"_s));
         QCOMPARE(db.getSurveysByProject(u"P1"_s).size(), 1);
         db.close();
         QCOMPARE(userVersion(path), 2);
@@ -167,7 +140,7 @@ private Q_SLOTS:
 
     void recordOperations()
     {
-        Project p = makeProject(u"Uno"_s);
+        Project p = sampleProject(u"Uno"_s);
         db.insertProject(p);
         p.name = u"Reemplazado"_s;
         db.insertProject(p); // same id: replaces
@@ -177,7 +150,7 @@ private Q_SLOTS:
         db.updateProject(p);
         QCOMPARE(db.getProjects().first().csvUrl, u"https://x"_s);
 
-        Survey s = makeSurvey(p.id);
+        Survey s = sampleSurvey(p.id);
         db.insertSurvey(s);
         QCOMPARE(db.getSurveyById(s.id), s);
         s = s.copyWith(5, s.openAnswer1, u"dos"_s, 3, 3, 5);
@@ -194,13 +167,13 @@ private Q_SLOTS:
 
     void projectDeleteCascadesToItsSurveysOnly()
     {
-        const Project a = makeProject(u"A"_s);
-        const Project b = makeProject(u"B"_s);
+        const Project a = sampleProject(u"A"_s);
+        const Project b = sampleProject(u"B"_s);
         db.insertProject(a);
         db.insertProject(b);
-        db.insertSurvey(makeSurvey(a.id));
-        db.insertSurvey(makeSurvey(a.id));
-        db.insertSurvey(makeSurvey(b.id));
+        db.insertSurvey(sampleSurvey(a.id));
+        db.insertSurvey(sampleSurvey(a.id));
+        db.insertSurvey(sampleSurvey(b.id));
         SQLite::Statement del(db.database(), "DELETE FROM projects WHERE id = ?");
         del.bind(1, a.id.toStdString());
         del.exec();
@@ -210,9 +183,9 @@ private Q_SLOTS:
 
     void constraintFailuresCarryTheEngineText()
     {
-        const Project p = makeProject(u"P"_s);
+        const Project p = sampleProject(u"P"_s);
         db.insertProject(p);
-        Survey bad = makeSurvey(p.id);
+        Survey bad = sampleSurvey(p.id);
         bad.question3 = 7;
         try {
             db.insertSurvey(bad);
@@ -222,13 +195,13 @@ private Q_SLOTS:
             QVERIFY2(failure.message().contains(u"CHECK constraint failed"_s), qPrintable(failure.message()));
         }
         // A survey of no stored project is refused too (foreign keys are on).
-        QVERIFY_THROWS_EXCEPTION(Failure, db.insertSurvey(makeSurvey(u"nadie"_s)));
+        QVERIFY_THROWS_EXCEPTION(Failure, db.insertSurvey(sampleSurvey(u"nadie"_s)));
         QVERIFY(db.getSurveysByProject(p.id).isEmpty());
     }
 
     void valuesAreBoundNotSpliced()
     {
-        Project p = makeProject(u"x'); DROP TABLE projects; --"_s);
+        Project p = sampleProject(u"x'); DROP TABLE projects; --"_s);
         db.insertProject(p);
         QCOMPARE(db.getProjects().first().name, p.name);
         QVERIFY(db.getSurveysByProject(u"' OR '1'='1"_s).isEmpty());
@@ -236,9 +209,9 @@ private Q_SLOTS:
 
     void failedTransactionLeavesNothing()
     {
-        const Project p = makeProject(u"T"_s);
+        const Project p = sampleProject(u"T"_s);
         db.insertProject(p);
-        const QList<Survey> batch {makeSurvey(p.id), makeSurvey(p.id)};
+        const QList<Survey> batch {sampleSurvey(p.id), sampleSurvey(p.id)};
         QVERIFY_THROWS_EXCEPTION(std::exception, db.runTransaction([&](SQLite::Database &connection) {
             DatabaseHelper::insertSurveys(connection, batch);
             throw Failure(u"a mitad"_s);

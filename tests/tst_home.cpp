@@ -2,6 +2,7 @@
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 #include "support/run_sync.h"
 #include "ui/controls/home_end_drawer.h"
 #include "ui/controls/project_list_model.h"
@@ -28,11 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Project makeProject(const QString &name)
-{
-    return Project {Ulid::generate(), DateTime::now(), name, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
-}
 
 // A database file of ours with one project, written outside the documents folder.
 QString writeDatabase(const QString &folder, const QString &fileName, const QString &projectName)
@@ -78,10 +74,10 @@ private Q_SLOTS:
 
     void search()
     {
-        const Project algebra = makeProject(u"Curso de Álgebra"_s);
+        const Project algebra = sampleProject(u"Curso de Álgebra"_s);
         h->projects->addProject(algebra);
-        h->projects->addProject(makeProject(u"Taller de Química"_s));
-        h->projects->addProject(makeProject(u"Método Activo"_s));
+        h->projects->addProject(sampleProject(u"Taller de Química"_s));
+        h->projects->addProject(sampleProject(u"Método Activo"_s));
         auto *field = home()->findChild<QLineEdit *>(u"searchField"_s);
         ProjectListModel *model = home()->model();
         QCOMPARE(model->rowCount(), 3);
@@ -106,7 +102,7 @@ private Q_SLOTS:
 
     void rowMenuAndOpening()
     {
-        const Project p = makeProject(u"Uno"_s);
+        const Project p = sampleProject(u"Uno"_s);
         h->projects->addProject(p);
         QMenu *menu = home()->buildRowMenu(p);
         QStringList labels;
@@ -149,8 +145,8 @@ private Q_SLOTS:
 
     void deleteAfterConfirmation()
     {
-        const Project keep = makeProject(u"Se queda"_s);
-        const Project gone = makeProject(u"Se va"_s);
+        const Project keep = sampleProject(u"Se queda"_s);
+        const Project gone = sampleProject(u"Se va"_s);
         h->projects->addProject(keep);
         h->projects->addProject(gone);
 
@@ -233,7 +229,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fileName);
         QFETCH(QString, created);
-        h->projects->addProject(makeProject(u"Viejo"_s));
+        h->projects->addProject(sampleProject(u"Viejo"_s));
         const QString oldName = DatabaseHelper::instance().dbName();
         QTemporaryDir rowDir;
         h->platform.nextOpenFile = writeDatabase(rowDir.path(), fileName, u"Importado"_s);
@@ -267,7 +263,7 @@ private Q_SLOTS:
     void badImportsLeaveTheDatabaseInUse()
     {
         QFETCH(QString, kind);
-        h->projects->addProject(makeProject(u"Mío"_s));
+        h->projects->addProject(sampleProject(u"Mío"_s));
         const QString name = DatabaseHelper::instance().dbName();
         const QStringList filesBefore = QDir(h->platform.documentsFolder()).entryList(QDir::Files);
 
@@ -304,7 +300,7 @@ private Q_SLOTS:
 
     void exportWritesTheFile()
     {
-        h->projects->addProject(makeProject(u"Exportado"_s));
+        h->projects->addProject(sampleProject(u"Exportado"_s));
         const QString target = QDir(outside.path()).filePath(u"copia.db"_s);
         h->platform.nextSavePath = target;
         runSync(home()->_exportDatabase());

@@ -3,6 +3,7 @@
 #include "services/google_sheets_service.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 #include "support/run_sync.h"
 #include "support/sheet_server.h"
 #include "ui/project_service.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
         h = std::make_unique<GuiHarness>();
         server = std::make_unique<SheetServer>();
         server->serveCsv(u"/pub"_s, kSheet);
-        project = Project {Ulid::generate(), DateTime::now(), u"Curso"_s, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
+        project = sampleProject(u"Curso"_s);
         h->projects->addProject(project);
         fields = std::make_shared<LinkFieldMap>();
         viewShown = true;

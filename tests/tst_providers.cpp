@@ -6,6 +6,7 @@
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -15,32 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Project makeProject(const QString &name)
-{
-    Project p;
-    p.id = Ulid::generate();
-    p.createdAt = DateTime::now();
-    p.name = name;
-    p.factibilityQuestion = p.viabilityQuestion = p.qualityQuestion = u"?"_s;
-    p.openQuestion1 = p.openQuestion2 = u"?"_s;
-    return p;
-}
-
-Survey makeSurvey(const QString &projectId, int isiTarget)
+Survey surveyWithIsi(const QString &projectId, int isiTarget)
 {
     // One combination per ISI.
     static const QHash<int, std::array<int, 3>> codes {
         {1, {1, 1, 1}}, {2, {1, 1, 2}}, {3, {1, 1, 3}}, {4, {2, 2, 4}}, {5, {3, 3, 5}}, {6, {1, 1, 4}}};
     const auto c = codes.value(isiTarget);
-    Survey s;
-    s.id = Ulid::generate();
-    s.createdAt = DateTime::now();
-    s.projectId = projectId;
-    s.question1 = c[0];
-    s.question2 = c[1];
-    s.question3 = c[2];
-    s.isi = calculateISI(c[0], c[1], c[2]);
-    return s;
+    return sampleSurvey(projectId, c[0], c[1], c[2]);
 }
 
 } // namespace
@@ -69,7 +51,7 @@ private Q_SLOTS:
 
     void projectOperationsAndNotifications()
     {
-        const Project stored = makeProject(u"Guardado"_s);
+        const Project stored = sampleProject(u"Guardado"_s);
         DatabaseHelper::instance().insertProject(stored);
         ProjectProvider provider; // loads at once
         QCOMPARE(provider.projects().size(), 1);
@@ -78,13 +60,13 @@ private Q_SLOTS:
         provider.loadProjects();
         QCOMPARE(spy.count(), 2);
 
-        const Project added = makeProject(u"Nuevo"_s);
+        const Project added = sampleProject(u"Nuevo"_s);
         spy.clear();
         provider.addProject(added);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(provider.projects().last(), added);
 
-        Project unknown = makeProject(u"Fantasma"_s);
+        Project unknown = sampleProject(u"Fantasma"_s);
         spy.clear();
         provider.updateProject(unknown);
         QCOMPARE(spy.count(), 1);
@@ -111,20 +93,20 @@ private Q_SLOTS:
 
     void surveyOperationsAndNotifications()
     {
-        const Project p = makeProject(u"P"_s);
-        const Project other = makeProject(u"Otro"_s);
+        const Project p = sampleProject(u"P"_s);
+        const Project other = sampleProject(u"Otro"_s);
         DatabaseHelper::instance().insertProject(p);
         DatabaseHelper::instance().insertProject(other);
         SurveyProvider provider;
         QSignalSpy spy(&provider, &SurveyProvider::changed);
 
-        const Survey a = makeSurvey(p.id, 1);
+        const Survey a = surveyWithIsi(p.id, 1);
         provider.addSurvey(a);
-        provider.addSurvey(makeSurvey(other.id, 5));
+        provider.addSurvey(surveyWithIsi(other.id, 5));
         QCOMPARE(spy.count(), 2);
 
         spy.clear();
-        Survey outside = makeSurvey(p.id, 2);
+        Survey outside = surveyWithIsi(p.id, 2);
         DatabaseHelper::instance().insertSurvey(outside);
         outside = outside.copyWith(3, std::nullopt, std::nullopt, 1, 1, 3);
         provider.updateSurvey(outside); // not in the held list: written, no notification
@@ -151,12 +133,12 @@ private Q_SLOTS:
 
     void groupIndexFromStoredSurveys()
     {
-        const Project p = makeProject(u"ISG"_s);
+        const Project p = sampleProject(u"ISG"_s);
         DatabaseHelper::instance().insertProject(p);
         SurveyProvider provider;
         QCOMPARE(provider.getISG(p.id), 0.0);
         for (int isi : {5, 5, 1}) {
-            provider.addSurvey(makeSurvey(p.id, isi));
+            provider.addSurvey(surveyWithIsi(p.id, isi));
         }
         QCOMPARE(provider.getISG(p.id), (1.0 - 2.0) / 3.0);
         QCOMPARE(provider.getISG(u"nadie"_s), 0.0);
@@ -166,7 +148,7 @@ private Q_SLOTS:
     {
         SurveyProvider provider;
         try {
-            provider.addSurvey(makeSurvey(u"sin-proyecto"_s, 1));
+            provider.addSurvey(surveyWithIsi(u"sin-proyecto"_s, 1));
             QFAIL("a survey of no project was stored");
         } catch (const Failure &failure) {
             QVERIFY2(failure.message().startsWith(u"Error al guardar la encuesta: Exception: Error insertando encuesta: "_s),
@@ -177,10 +159,10 @@ private Q_SLOTS:
 
     void garbageFileGivesEmptyListsAndHolderMessages()
     {
-        const Project p = makeProject(u"P"_s);
+        const Project p = sampleProject(u"P"_s);
         DatabaseHelper::instance().insertProject(p);
         SurveyProvider surveys;
-        surveys.addSurvey(makeSurvey(p.id, 1));
+        surveys.addSurvey(surveyWithIsi(p.id, 1));
         ProjectProvider projects;
 
         const QString path = DatabaseHelper::instance().databasePath();
@@ -200,7 +182,7 @@ private Q_SLOTS:
             QCOMPARE(failure.textForm(), u"Exception: No se pudieron cargar los proyectos"_s);
         }
         try {
-            projects.addProject(makeProject(u"X"_s));
+            projects.addProject(sampleProject(u"X"_s));
             QFAIL("a project was stored in garbage");
         } catch (const Failure &failure) {
             QCOMPARE(failure.message(), u"Error al crear el proyecto"_s);

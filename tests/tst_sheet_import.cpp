@@ -5,6 +5,7 @@
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
+#include "support/samples.h"
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
         m_platform = std::make_unique<FakePlatform>();
         resetDatabase(*m_platform);
         m_server = std::make_unique<SheetServer>();
-        m_project = Project {Ulid::generate(), DateTime::now(), u"Curso"_s, {}, u"f"_s, u"v"_s, u"q"_s, u"a"_s, u"b"_s};
+        m_project = sampleProject(u"Curso"_s);
         DatabaseHelper::instance().insertProject(m_project);
     }
 
