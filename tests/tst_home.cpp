@@ -47,6 +47,16 @@ QString writeDatabase(const QString &folder, const QString &fileName, const QStr
     return path;
 }
 
+QMenu *visibleMenu(QWidget *owner)
+{
+    for (QMenu *menu : owner->findChildren<QMenu *>(QStringLiteral("projectMenu"))) {
+        if (menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
 QStringList shownNames(ProjectListModel *model)
 {
     QStringList names;
@@ -123,13 +133,24 @@ private Q_SLOTS:
         list->setCurrentIndex(home()->model()->index(0));
         QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         QMenu *popup = nullptr;
-        QTRY_VERIFY((popup = home()->findChild<QMenu *>(u"projectMenu"_s)) != nullptr && popup->isVisible());
+        QTRY_VERIFY((popup = visibleMenu(home())) != nullptr);
         popup->close();
         QTest::keyClick(list, Qt::Key_Return);
         auto *detail = h->top<ProjectDetailScreen>();
         QVERIFY(detail != nullptr);
         QCOMPARE(detail->argument(), p);
         h->navigator()->pop();
+
+        // A click on the row opens it; a click on its menu glyph opens the menu instead.
+        const QRect row = list->visualRect(home()->model()->index(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center() - QPoint(200, 0));
+        QCOMPARE(h->navigator()->depth(), 2);
+        QVERIFY(h->top<ProjectDetailScreen>() != nullptr);
+        h->navigator()->pop();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 30, row.center().y()));
+        QCOMPARE(h->navigator()->depth(), 1);
+        QTRY_VERIFY((popup = visibleMenu(home())) != nullptr);
+        popup->close();
 
         // The link dialog from the home screen starts empty even with a stored link.
         Project linked = p.copyWith(u"https://guardado"_s);

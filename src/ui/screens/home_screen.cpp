@@ -129,6 +129,10 @@ void HomeScreen::openProject(const QModelIndex &index)
 
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // A single click opens a row; the second click of a double click must not open it again.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        return true;
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
