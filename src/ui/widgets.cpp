@@ -10,55 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-ElidedLabel::ElidedLabel(QWidget *parent)
-    : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setText(const QString &text)
-{
-    m_text = text;
-    setToolTip(text);
-    updateElision();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    updateElision();
-}
-
-void ElidedLabel::updateElision()
-{
-    QLabel::setText(fontMetrics().elidedText(m_text, Qt::ElideRight, qMax(0, width())));
-}
-
-CentredColumn::CentredColumn(int maxWidth, int sideMargin, QWidget *parent)
-    : QWidget(parent)
-    , m_maxWidth(maxWidth)
-    , m_sideMargin(sideMargin)
-    , m_column(new QVBoxLayout(this))
-{
-    m_column->setContentsMargins(sideMargin, 16, sideMargin, 24);
-}
-
-void CentredColumn::resizeEvent(QResizeEvent *event)
-{
-    const int side = qMax(m_sideMargin, (event->size().width() - m_maxWidth) / 2);
-    const QMargins m = m_column->contentsMargins();
-    if (m.left() != side) {
-        m_column->setContentsMargins(side, m.top(), side, m.bottom());
-    }
-    QWidget::resizeEvent(event);
-}
-
 namespace Widgets {
 
 QToolButton *iconButton(const QString &iconName, const QString &tooltip, QWidget *parent)

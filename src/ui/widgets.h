@@ -1,51 +1,14 @@
 #pragma once
 
+#include "centred_column.h"
+#include "elided_label.h"
+
 #include <QLabel>
 #include <QString>
 
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
-
-// A one-line label that cuts its text with an ellipsis when it does not fit.
-class ElidedLabel final : public QLabel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ElidedLabel)
-
-public:
-    explicit ElidedLabel(QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString fullText() const { return m_text; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void updateElision();
-    QString m_text;
-};
-
-// The content of a scrolling page: a column at most maxWidth wide, centred, kept at the top. The side
-// margins follow the width, so word-wrapped text lays out at the column's real width.
-class CentredColumn final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CentredColumn)
-
-public:
-    explicit CentredColumn(int maxWidth = 800, int sideMargin = 16, QWidget *parent = nullptr);
-    QVBoxLayout *column() const { return m_column; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    int m_maxWidth;
-    int m_sideMargin;
-    QVBoxLayout *m_column;
-};
 
 namespace Widgets {
 
