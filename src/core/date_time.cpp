@@ -1,7 +1,7 @@
 #include "date_time.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <chrono>
 
@@ -148,20 +148,4 @@ QString DateTime::toYearMonthDay() const
 QString DateTime::toDayMonthYearTime() const
 {
     return toDayMonthYear() % u' ' % pad(hour(), 2) % u':' % pad(minute(), 2);
-}
-
-DateTime DateTime::toLocal() const
-{
-    if (!m_utc) {
-        return *this;
-    }
-    const QDateTime utc(m_date, QTime::fromMSecsSinceStartOfDay(int(m_usecOfDay / 1000)), QTimeZone::utc());
-    const QDateTime local = utc.toLocalTime();
-    return DateTime(local.date(), qint64(local.time().msecsSinceStartOfDay()) * 1000 + microsecond());
-}
-
-QDateTime DateTime::toQDateTime() const
-{
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(m_usecOfDay / 1000));
-    return m_utc ? QDateTime(m_date, time, QTimeZone::utc()) : QDateTime(m_date, time);
 }

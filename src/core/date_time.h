@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -39,10 +38,6 @@ public:
     QString toDayMonth() const;         // dd/MM
     QString toYearMonthDay() const;     // yyyy-MM-dd
     QString toDayMonthYearTime() const; // dd/MM/yyyy HH:mm
-
-    // The same instant as local wall-clock time (identity for local values).
-    DateTime toLocal() const;
-    QDateTime toQDateTime() const;
 
     friend bool operator==(const DateTime &, const DateTime &) = default;
     friend auto operator<=>(const DateTime &a, const DateTime &b)

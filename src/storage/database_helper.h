@@ -36,11 +36,9 @@ public:
     QString dbName();
     QString databasePath();
     SQLite::Database &database();
-    bool isOpen() const { return m_db != nullptr; }
     void close();
     // Forgets the remembered name, so the next dbName reads the preferences again.
     void forgetName() { m_name.reset(); }
-    void setRememberedName(const QString &name) { m_name = name; }
 
     // The name under which an imported file is kept: its creation date when its name has one, else today,
     // a fresh code and today. Writes nothing.

@@ -56,7 +56,6 @@ QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString ti
     lastSaveTitle = title;
     lastSuggestedName = suggestedName;
     if (nextSavePath) {
-        lastSavedBytes = bytes;
         writeFileAtomically(*nextSavePath, bytes);
     }
     std::optional<QString> answer = nextSavePath;

@@ -36,7 +36,6 @@ public:
     QList<QUrl> launched;
     QString lastSaveTitle;
     QString lastSuggestedName;
-    QByteArray lastSavedBytes;
     int openDialogs = 0;
     int saveDialogs = 0;
 
