@@ -4,6 +4,7 @@
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/fake_platform.h"
+#include "support/failures.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 
@@ -106,9 +107,7 @@ private Q_SLOTS:
         const QString path = QDir(m_platform->documentsFolder()).filePath(name);
         {
             SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            old.exec("CREATE TABLE projects(id TEXT PRIMARY KEY, createdAt TEXT NOT NULL, name TEXT NOT NULL, "
-                     "csvUrl TEXT DEFAULT \"\", factibilityQuestion TEXT, viabilityQuestion TEXT, qualityQuestion TEXT, "
-                     "openQuestion1 TEXT, openQuestion2 TEXT)");
+            old.exec(kVersionOneProjectsTable);
             old.exec("INSERT INTO projects VALUES('P1', '2024-01-01T10:00:00.000', 'Viejo', '', 'a', 'b', 'c', 'd', 'e')");
             old.exec("PRAGMA user_version = 1");
         }
@@ -157,12 +156,9 @@ private Q_SLOTS:
         db.updateSurvey(s);
         QCOMPARE(db.getSurveysByProject(p.id), QList<Survey> {s});
         db.deleteSurvey(s.id);
-        try {
-            db.getSurveyById(s.id);
-            QFAIL("a deleted survey was found");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), u"Encuesta no encontrada"_s);
-        }
+        const auto missing = failureOf([&] { db.getSurveyById(s.id); });
+        QVERIFY2(missing, "a deleted survey was found");
+        QCOMPARE(missing->message(), u"Encuesta no encontrada"_s);
     }
 
     void projectDeleteCascadesToItsSurveysOnly()
@@ -187,13 +183,10 @@ private Q_SLOTS:
         db.insertProject(p);
         Survey bad = sampleSurvey(p.id);
         bad.question3 = 7;
-        try {
-            db.insertSurvey(bad);
-            QFAIL("an out-of-range code was stored");
-        } catch (const Failure &failure) {
-            QVERIFY2(failure.message().startsWith(u"Error insertando encuesta: "_s), qPrintable(failure.message()));
-            QVERIFY2(failure.message().contains(u"CHECK constraint failed"_s), qPrintable(failure.message()));
-        }
+        const auto refused = failureOf([&] { db.insertSurvey(bad); });
+        QVERIFY2(refused, "an out-of-range code was stored");
+        QVERIFY2(refused->message().startsWith(u"Error insertando encuesta: "_s), qPrintable(refused->message()));
+        QVERIFY2(refused->message().contains(u"CHECK constraint failed"_s), qPrintable(refused->message()));
         // A survey of no stored project is refused too (foreign keys are on).
         QVERIFY_THROWS_EXCEPTION(Failure, db.insertSurvey(sampleSurvey(u"nadie"_s)));
         QVERIFY(db.getSurveysByProject(p.id).isEmpty());
@@ -228,13 +221,10 @@ private Q_SLOTS:
     void unreadableProjectRowFailsTheLoad()
     {
         db.database().exec("INSERT INTO projects(id, createdAt, name, csvUrl) VALUES('X', '2024-01-01T00:00:00.000', 'n', '')");
-        try {
-            db.getProjects();
-            QFAIL("a row with NULL questions was read");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), u"Error obteniendo proyectos: Exception: Tipo incorrecto para "
+        const auto unreadable = failureOf([&] { db.getProjects(); });
+        QVERIFY2(unreadable, "a row with NULL questions was read");
+        QCOMPARE(unreadable->message(), u"Error obteniendo proyectos: Exception: Tipo incorrecto para "
                                         u"factibilityQuestion. Se esperaba String"_s);
-        }
     }
 
     void shownNames_data()

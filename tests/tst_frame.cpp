@@ -1,5 +1,6 @@
 #include "core/failure.h"
 #include "core/ulid.h"
+#include "support/failures.h"
 #include "support/gui_harness.h"
 #include "ui/app_routes.h"
 #include "ui/controls/collapsible_section.h"
@@ -34,12 +35,8 @@ class TestFrame : public QObject
 
     QString routeFailure(const QString &name, const QVariant &argument)
     {
-        try {
-            delete AppRoutes::generateRoute(name, argument, h->app->context());
-        } catch (const Failure &failure) {
-            return failure.message();
-        }
-        return {};
+        const auto failure = failureOf([&] { delete AppRoutes::generateRoute(name, argument, h->app->context()); });
+        return failure ? failure->message() : QString();
     }
 
 private Q_SLOTS:

@@ -35,9 +35,7 @@ QString writeDatabase(const QString &folder, const QString &fileName, const QStr
 {
     const QString path = QDir(folder).filePath(fileName);
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("CREATE TABLE projects(id TEXT PRIMARY KEY, createdAt TEXT NOT NULL, name TEXT NOT NULL, csvUrl TEXT "
-            "DEFAULT \"\", factibilityQuestion TEXT, viabilityQuestion TEXT, qualityQuestion TEXT, openQuestion1 "
-            "TEXT, openQuestion2 TEXT)");
+    db.exec(kVersionOneProjectsTable);
     SQLite::Statement insert(db, "INSERT INTO projects VALUES(?, '2023-04-05T10:00:00.000', ?, '', 'f', 'v', 'q', "
                                  "'a', 'b')");
     insert.bind(1, Ulid::generate().toStdString());

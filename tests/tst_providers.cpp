@@ -5,6 +5,7 @@
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
+#include "support/failures.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 
@@ -123,12 +124,9 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(provider.surveys().size(), 1);
 
-        try {
-            provider.getSurveyById(a.id);
-            QFAIL("a deleted survey was loaded");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), u"No se pudo cargar la encuesta"_s);
-        }
+        const auto missing = failureOf([&] { provider.getSurveyById(a.id); });
+        QVERIFY2(missing, "a deleted survey was loaded");
+        QCOMPARE(missing->message(), u"No se pudo cargar la encuesta"_s);
     }
 
     void groupIndexFromStoredSurveys()
@@ -147,13 +145,10 @@ private Q_SLOTS:
     void addSurveyFailureNamesTheCause()
     {
         SurveyProvider provider;
-        try {
-            provider.addSurvey(surveyWithIsi(u"sin-proyecto"_s, 1));
-            QFAIL("a survey of no project was stored");
-        } catch (const Failure &failure) {
-            QVERIFY2(failure.message().startsWith(u"Error al guardar la encuesta: Exception: Error insertando encuesta: "_s),
-                     qPrintable(failure.message()));
-        }
+        const auto refused = failureOf([&] { provider.addSurvey(surveyWithIsi(u"sin-proyecto"_s, 1)); });
+        QVERIFY2(refused, "a survey of no project was stored");
+        QVERIFY2(refused->message().startsWith(u"Error al guardar la encuesta: Exception: Error insertando encuesta: "_s),
+                 qPrintable(refused->message()));
         QVERIFY(provider.surveys().isEmpty());
     }
 
@@ -175,18 +170,12 @@ private Q_SLOTS:
         QVERIFY(surveys.getSurveysByProject(p.id).isEmpty());
         QCOMPARE(surveys.surveys().size(), 1); // left as it was
         QCOMPARE(surveys.getISG(p.id), 0.0);
-        try {
-            projects.loadProjects();
-            QFAIL("garbage was loaded");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.textForm(), u"Exception: No se pudieron cargar los proyectos"_s);
-        }
-        try {
-            projects.addProject(sampleProject(u"X"_s));
-            QFAIL("a project was stored in garbage");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), u"Error al crear el proyecto"_s);
-        }
+        const auto notLoaded = failureOf([&] { projects.loadProjects(); });
+        QVERIFY2(notLoaded, "garbage was loaded");
+        QCOMPARE(notLoaded->textForm(), u"Exception: No se pudieron cargar los proyectos"_s);
+        const auto notAdded = failureOf([&] { projects.addProject(sampleProject(u"X"_s)); });
+        QVERIFY2(notAdded, "a project was stored in garbage");
+        QCOMPARE(notAdded->message(), u"Error al crear el proyecto"_s);
     }
 };
 

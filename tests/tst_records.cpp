@@ -3,6 +3,7 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
+#include "support/failures.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -76,12 +77,9 @@ private Q_SLOTS:
         } else if (!numericKey.isEmpty()) {
             map[numericKey] = QVariant();
         }
-        try {
-            Project::fromMap(map);
-            QFAIL("the map was accepted");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), message);
-        }
+        const auto refused = failureOf([&] { Project::fromMap(map); });
+        QVERIFY2(refused, "the map was accepted");
+        QCOMPARE(refused->message(), message);
     }
 
     void surveyRoundTrip()

@@ -4,6 +4,7 @@
 #include "core/survey.h"
 #include "core/survey_answers_text.h"
 #include "core/survey_isi_text.h"
+#include "support/failures.h"
 
 #include <QTest>
 
@@ -90,13 +91,10 @@ private Q_SLOTS:
         QFETCH(int, q2);
         QFETCH(int, q3);
         QFETCH(QString, message);
-        try {
-            calculateISI(q1, q2, q3);
-            QFAIL("an invalid combination was accepted");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.message(), message);
-            QCOMPARE(failure.textForm(), u"Exception: "_s + message);
-        }
+        const auto refused = failureOf([&] { calculateISI(q1, q2, q3); });
+        QVERIFY2(refused, "an invalid combination was accepted");
+        QCOMPARE(refused->message(), message);
+        QCOMPARE(refused->textForm(), u"Exception: "_s + message);
     }
 
     void labels()

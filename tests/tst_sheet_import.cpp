@@ -4,6 +4,7 @@
 #include "services/google_sheets_service.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
+#include "support/failures.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
@@ -141,12 +142,10 @@ private Q_SLOTS:
         QCOMPARE(import(u"/latin1"_s), u"Codificación UTF-8 no válida en el CSV descargado"_s);
         QCOMPARE(stored().size(), 1);
 
-        try {
-            runSync(GoogleSheetsService::importSurveysFromCSV(u"http://127.0.0.1:1/x"_s, m_project.id));
-            QFAIL("a closed port answered");
-        } catch (const Failure &failure) {
-            QVERIFY(!failure.message().isEmpty());
-        }
+        const auto unreachable = failureOf(
+            [&] { runSync(GoogleSheetsService::importSurveysFromCSV(u"http://127.0.0.1:1/x"_s, m_project.id)); });
+        QVERIFY2(unreachable, "a closed port answered");
+        QVERIFY(!unreachable->message().isEmpty());
     }
 
     void stalledServerEndsTheImport()

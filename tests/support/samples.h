@@ -5,6 +5,12 @@
 #include "core/survey.h"
 #include "core/ulid.h"
 
+// The projects table as the first version of the program made it (a version-1 file has no surveys).
+inline constexpr const char *kVersionOneProjectsTable =
+    "CREATE TABLE projects(id TEXT PRIMARY KEY, createdAt TEXT NOT NULL, name TEXT NOT NULL, csvUrl TEXT DEFAULT "
+    "\"\", factibilityQuestion TEXT, viabilityQuestion TEXT, qualityQuestion TEXT, openQuestion1 TEXT, "
+    "openQuestion2 TEXT)";
+
 // Small records for tests: a fresh id and the current time, the rest given or filled in.
 inline Project sampleProject(const QString &name)
 {
