@@ -26,6 +26,7 @@ public:
     void setSearchText(const QString &text);
     QString query() const { return m_query; }
     const Project &projectAt(int row) const { return m_shown.at(row); }
+    const QList<Project> &shown() const { return m_shown; }
     bool isShown(const QString &projectId) const;
     int rowOf(const QString &projectId) const;
 

@@ -81,19 +81,20 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, m_model, &ProjectListModel::setSearchText);
     connect(m_create, &QPushButton::clicked, this, [this] { this->context().navigator->pushNamed(u"/project-form"_s); });
     connect(m_list, &QListView::activated, this, &HomeScreen::openProject);
-    // Every row built gets an (empty) entry in the map of link fields.
-    connect(m_model, &ProjectListModel::rowsBuilt, this, [this](const QList<Project> &shown) {
-        for (const Project &p : shown) {
-            if (!m_linkFields->contains(p.id)) {
-                m_linkFields->insert(p.id, LinkFieldState {});
-            }
-        }
-    });
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        m_linkFields->insert(m_model->projectAt(row).id, LinkFieldState {});
-    }
+    connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::addLinkFieldEntries);
+    addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
+}
+
+void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)
+{
+    // Every row built gets an (empty) entry in the map of link fields; existing entries stay.
+    for (const Project &p : shown) {
+        if (!m_linkFields->contains(p.id)) {
+            m_linkFields->insert(p.id, LinkFieldState {});
+        }
+    }
 }
 
 bool HomeScreen::handleEscape()

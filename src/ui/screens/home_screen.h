@@ -45,6 +45,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void addLinkFieldEntries(const QList<Project> &shown);
     QCoro::Task<> deleteAfterConfirmation(Project project);
     void openRowMenu(const QModelIndex &index, const QPoint &globalPos);
     void openProject(const QModelIndex &index);
