@@ -5,8 +5,8 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
-#include "ui/my_app.h"
-#include "ui/theme.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/theme.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 #include "core/ulid.h"
 #include "support/failures.h"
 #include "support/gui_harness.h"
-#include "ui/app_routes.h"
+#include "ui/frame/app_routes.h"
 #include "ui/controls/collapsible_section.h"
 #include "ui/controls/form.h"
 #include "ui/controls/project_textfield.h"

@@ -6,7 +6,7 @@
 #include "support/samples.h"
 #include "support/run_sync.h"
 #include "support/sheet_server.h"
-#include "ui/project_service.h"
+#include "ui/flows/project_service.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "core/survey.h"
 #include "storage/database_helper.h"
 
-#include "ui/theme.h"
+#include "ui/frame/theme.h"
 
 #include <QApplication>
 #include <QDir>

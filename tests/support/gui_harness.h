@@ -3,10 +3,10 @@
 #include "fake_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
-#include "ui/message_bar.h"
-#include "ui/my_app.h"
-#include "ui/navigator.h"
-#include "ui/screen.h"
+#include "ui/frame/message_bar.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/navigator.h"
+#include "ui/frame/screen.h"
 
 #include <QDialog>
 #include <QStringList>

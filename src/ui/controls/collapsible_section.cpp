@@ -1,6 +1,6 @@
-#include "collapsible_section.h"
+#include "ui/controls/collapsible_section.h"
 
-#include "ui/theme.h"
+#include "ui/frame/theme.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

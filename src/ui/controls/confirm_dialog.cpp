@@ -1,4 +1,4 @@
-#include "confirm_dialog.h"
+#include "ui/controls/confirm_dialog.h"
 
 #include <QCoroSignal>
 #include <QDialog>

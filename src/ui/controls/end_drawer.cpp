@@ -1,4 +1,4 @@
-#include "end_drawer.h"
+#include "ui/controls/end_drawer.h"
 
 #include <QEvent>
 #include <QFrame>

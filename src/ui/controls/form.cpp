@@ -1,4 +1,4 @@
-#include "form.h"
+#include "ui/controls/form.h"
 
 using namespace Qt::StringLiterals;
 

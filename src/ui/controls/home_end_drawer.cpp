@@ -1,7 +1,7 @@
-#include "home_end_drawer.h"
+#include "ui/controls/home_end_drawer.h"
 
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QFrame>
 #include <QLabel>

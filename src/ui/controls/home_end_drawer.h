@@ -1,6 +1,6 @@
 #pragma once
 
-#include "end_drawer.h"
+#include "ui/controls/end_drawer.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "project_delegate.h"
+#include "ui/controls/project_delegate.h"
 
-#include "project_list_model.h"
-#include "ui/theme.h"
+#include "ui/controls/project_list_model.h"
+#include "ui/frame/theme.h"
 
 #include <QPainter>
 

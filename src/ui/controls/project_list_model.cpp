@@ -1,4 +1,4 @@
-#include "project_list_model.h"
+#include "ui/controls/project_list_model.h"
 
 #include "providers/project_provider.h"
 

@@ -1,6 +1,6 @@
-#include "project_textfield.h"
+#include "ui/controls/project_textfield.h"
 
-#include "ui/theme.h"
+#include "ui/frame/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form.h"
+#include "ui/controls/form.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "save_button.h"
+#include "ui/controls/save_button.h"
 
-#include "ui/theme.h"
+#include "ui/frame/theme.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #include "about_screen.h"
 
 #include "build_settings.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/screen.h"
+#include "ui/frame/screen.h"
 
 // The program's name, purpose, main features, logo, tagline and authors.
 class AboutScreen final : public Screen

@@ -3,8 +3,8 @@
 #include "build_settings.h"
 #include "platform/platform_services.h"
 #include "ui/controls/collapsible_section.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

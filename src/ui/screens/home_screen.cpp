@@ -11,10 +11,10 @@
 #include "ui/controls/project_delegate.h"
 #include "ui/controls/project_list_model.h"
 #include "ui/controls/save_button.h"
-#include "ui/message_bar.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/frame/message_bar.h"
+#include "ui/frame/navigator.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

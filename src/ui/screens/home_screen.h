@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/project.h"
-#include "ui/project_service.h"
-#include "ui/screen.h"
+#include "ui/flows/project_service.h"
+#include "ui/frame/screen.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/screen.h"
+#include "ui/frame/screen.h"
 
 // Shown for a route name outside the route table.
 class NotFoundScreen final : public Screen

@@ -1,6 +1,6 @@
 #include "project_detail_screen.h"
 
-#include "ui/theme.h"
+#include "ui/frame/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

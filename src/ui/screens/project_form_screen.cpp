@@ -5,9 +5,9 @@
 #include "providers/project_provider.h"
 #include "ui/controls/project_textfield.h"
 #include "ui/controls/save_button.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/frame/navigator.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

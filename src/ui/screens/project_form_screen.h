@@ -2,7 +2,7 @@
 
 #include "core/project.h"
 #include "ui/controls/form.h"
-#include "ui/screen.h"
+#include "ui/frame/screen.h"
 
 class ProjectTextField;
 class QVBoxLayout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/screen.h"
+#include "ui/frame/screen.h"
 
 #include "core/survey.h"
 

@@ -1,4 +1,4 @@
-#include "centred_column.h"
+#include "ui/controls/centred_column.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>

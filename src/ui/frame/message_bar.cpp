@@ -1,6 +1,6 @@
-#include "message_bar.h"
+#include "ui/frame/message_bar.h"
 
-#include "theme.h"
+#include "ui/frame/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

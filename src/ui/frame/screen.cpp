@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "ui/frame/screen.h"
 
 Screen::Screen(AppContext context, QWidget *parent)
     : QWidget(parent)

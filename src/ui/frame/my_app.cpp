@@ -1,7 +1,7 @@
-#include "my_app.h"
+#include "ui/frame/my_app.h"
 
-#include "message_bar.h"
-#include "navigator.h"
+#include "ui/frame/message_bar.h"
+#include "ui/frame/navigator.h"
 
 #include <QVBoxLayout>
 

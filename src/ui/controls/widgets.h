@@ -1,7 +1,7 @@
 #pragma once
 
-#include "centred_column.h"
-#include "elided_label.h"
+#include "ui/controls/centred_column.h"
+#include "ui/controls/elided_label.h"
 
 #include <QLabel>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "navigator.h"
+#include "ui/frame/navigator.h"
 
-#include "app_routes.h"
-#include "header_bar.h"
-#include "screen.h"
+#include "ui/frame/app_routes.h"
+#include "ui/frame/header_bar.h"
+#include "ui/frame/screen.h"
 
 #include <QShortcut>
 #include <QStackedLayout>

@@ -1,8 +1,8 @@
-#include "project_service.h"
+#include "ui/flows/project_service.h"
 
 #include "build_settings.h"
 #include "core/failure.h"
-#include "message_bar.h"
+#include "ui/frame/message_bar.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_context.h"
+#include "ui/frame/app_context.h"
 #include "core/project.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
-#include "widgets.h"
+#include "ui/controls/widgets.h"
 
-#include "theme.h"
+#include "ui/frame/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "header_bar.h"
+#include "ui/frame/header_bar.h"
 
-#include "screen.h"
-#include "theme.h"
-#include "widgets.h"
+#include "ui/frame/screen.h"
+#include "ui/frame/theme.h"
+#include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

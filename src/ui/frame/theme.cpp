@@ -1,4 +1,4 @@
-#include "theme.h"
+#include "ui/frame/theme.h"
 
 #include <QApplication>
 #include <QFile>
