@@ -12,6 +12,7 @@
 #include "ui/frame/theme.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -226,14 +227,36 @@ void SurveyDetailScreen::runMenuAction(const QString &value)
     }
 }
 
+bool SurveyDetailScreen::handleEscape()
+{
+    // While the deletion question is open, Esc answers it (no) and the screen stays.
+    if (!m_confirming) {
+        return false;
+    }
+    for (QDialog *dialog : window()->findChildren<QDialog *>(u"confirmDialog"_s)) {
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    return true;
+}
+
 QCoro::Task<> SurveyDetailScreen::deleteAfterConfirmation()
 {
+    if (m_confirming) {
+        co_return;
+    }
     QPointer<SurveyDetailScreen> self(this);
     AppContext ctx = context();
     const QString id = m_argument.id;
+    m_confirming = true;
     const bool confirmed = co_await confirmDestructive(window(), u"Eliminar Encuesta"_s,
                                                        u"¿Estás seguro de que deseas eliminar esta encuesta?"_s);
-    if (!self || !self->isVisible() || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    self->m_confirming = false;
+    if (!self->isVisible() || !confirmed) {
         co_return;
     }
     try {

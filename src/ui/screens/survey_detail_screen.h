@@ -35,6 +35,7 @@ public:
     QMenu *menu() const { return m_menu; }
     // What choosing a menu entry does: "edit" or "delete".
     void runMenuAction(const QString &value);
+    bool handleEscape() override;
 
 private:
     void scheduleRefresh();
@@ -57,4 +58,5 @@ private:
     QToolButton *m_menuButton;
     QMenu *m_menu;
     QTimer *m_refreshTimer;
+    bool m_confirming = false;
 };
