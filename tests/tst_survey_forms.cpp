@@ -161,6 +161,11 @@ private Q_SLOTS:
         field->setFieldValue(QString(u"palabra "_s).repeated(400));
         QCOMPARE(field->shownLines(), 3);
         const int threeLines = field->editor()->height();
+        // Three lines fit without a scroll bar; more scroll.
+        field->setFieldValue(u"uno\ndos\ntres"_s);
+        QCOMPARE(field->editor()->height(), threeLines);
+        QTest::qWait(20);
+        QCOMPARE(field->editor()->verticalScrollBar()->maximum(), 0);
         field->setFieldValue(u"1\n2\n3\n4\n5\n6"_s);
         QCOMPARE(field->editor()->height(), threeLines);
         QTRY_VERIFY(field->editor()->verticalScrollBar()->maximum() > 0);

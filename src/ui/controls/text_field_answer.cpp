@@ -135,7 +135,8 @@ void TextFieldAnswer::fitHeight()
         }
     }
     m_shownLines = qBound(1, lines, kMaxLines);
-    const int height = int(std::ceil(m_shownLines * metrics.lineSpacing() + 2 * margin)) + 2;
+    // Lines are laid out at whole pixels; a little slack keeps a full third line from asking for a scroll bar.
+    const int height = m_shownLines * int(std::ceil(metrics.lineSpacing())) + int(std::ceil(2 * margin)) + 6;
     if (m_edit->height() != height || m_edit->minimumHeight() != height) {
         m_edit->setFixedHeight(height);
     }

@@ -79,8 +79,11 @@ SurveyDetailScreen::SurveyDetailScreen(AppContext context, Survey survey, QWidge
     setTitle(u"Detalle de Encuesta"_s, true);
 
     m_menuButton->setObjectName(u"surveyMenuButton"_s);
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setMenu(m_menu);
+    // The menu opens under the button, right edges aligned, so it stays inside the window.
+    connect(m_menuButton, &QToolButton::clicked, this, [this] {
+        const QPoint corner = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
+        m_menu->popup(corner - QPoint(m_menu->sizeHint().width(), 0));
+    });
     m_menu->setObjectName(u"surveyMenu"_s);
     const auto add = [this](const QString &value, const QString &label, const QIcon &icon) {
         QAction *action = m_menu->addAction(icon, label);
@@ -110,6 +113,9 @@ SurveyDetailScreen::SurveyDetailScreen(AppContext context, Survey survey, QWidge
     m_scroll->setObjectName(u"cardsScroll"_s);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The cards take the keys (arrows, page keys) when the screen opens; Tab goes on to the header buttons.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_scroll);
     m_pages->addWidget(m_scroll);
     m_pages->setCurrentIndex(0);
 
