@@ -188,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(optionTexts(f.question2), optionTexts(f.question1));
         QCOMPARE(optionTexts(f.question3),
                  (QStringList {u"Muy buena"_s, u"No es tan buena"_s, u"Me es indiferente"_s,
-                               u"Menos calidad de lo esperado"_s, u"No tiene ninguna calidad"_s, u"No sé qué decir"_s}));
+                               u"Menos calidad de lo esperado"_s, u"No tiene ninguna calidad"_s,
+                               u"No sé qué decir"_s}));
         QCOMPARE(f.question1->orientation(), Qt::Horizontal);
         QCOMPARE(f.question3->orientation(), Qt::Vertical);
         QTRY_VERIFY(f.question1->buttons().last()->isVisible());
