@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShortcut>
 
