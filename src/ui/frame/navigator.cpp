@@ -4,9 +4,16 @@
 #include "ui/frame/header_bar.h"
 #include "ui/frame/screen.h"
 
+#include <QApplication>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+const char *const kReturnFocus = "_tamselReturnFocus";
+
+} // namespace
 
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
@@ -28,6 +35,12 @@ void Navigator::push(Screen *screen)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const bool canGoBack = !m_screens.isEmpty();
+    if (Screen *below = top()) {
+        // Coming back to this screen puts the keyboard where it was (a row, a drawer entry).
+        QWidget *focused = QApplication::focusWidget();
+        below->setProperty(kReturnFocus, QVariant::fromValue(QPointer<QWidget>(
+                                             below->parentWidget()->isAncestorOf(focused) ? focused : nullptr)));
+    }
     auto *header = new HeaderBar(screen, canGoBack, page);
     column->addWidget(header);
     column->addWidget(screen, 1);
@@ -68,7 +81,12 @@ void Navigator::remove(Screen *screen)
     page->deleteLater();
     if (Screen *current = top()) {
         m_stack->setCurrentWidget(current->parentWidget());
-        current->setFocus();
+        const auto focus = current->property(kReturnFocus).value<QPointer<QWidget>>();
+        if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
+            focus->setFocus(Qt::OtherFocusReason);
+        } else {
+            current->setFocus();
+        }
     }
     Q_EMIT topChanged();
 }

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "platform/platform_services.h"
 #include "ui/controls/collapsible_section.h"
+#include "ui/frame/message_bar.h"
 #include "ui/frame/theme.h"
 #include "ui/controls/widgets.h"
 
@@ -153,12 +154,12 @@ void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     link->setOpenExternalLinks(false);
     link->setCursor(Qt::PointingHandCursor);
-    // Opens exactly the address shown; whatever the system answers, the screen stays as it is.
+    // Opens exactly the address shown; a link that cannot be opened says so rather than doing nothing.
     connect(link, &QLabel::linkActivated, this, [this, address] {
         PlatformServices *platform = context().platform;
         const QUrl url(address);
-        if (platform->canLaunchUrl(url)) {
-            platform->launchUrl(url);
+        if (!platform->canLaunchUrl(url) || !platform->launchUrl(url)) {
+            context().messages->showMessage(u"No se pudo abrir la URL"_s);
         }
     });
     to->addWidget(link);
