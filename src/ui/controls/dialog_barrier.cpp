@@ -29,12 +29,26 @@ bool DialogBarrier::belongsToDialog(const QObject *object) const
     return false;
 }
 
+void DialogBarrier::bringDialogForward()
+{
+    // As with a modal dialog, the keyboard goes to the dialog, also when another window had it.
+    QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+        if (dialog != nullptr && dialog->isVisible()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    });
+}
+
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_dialog == nullptr || !m_dialog->isVisible() || !watched->isWidgetType()) {
         return false;
     }
     auto *widget = static_cast<QWidget *>(watched);
+    if (watched == m_dialog && event->type() == QEvent::Show) {
+        bringDialogForward();
+    }
     if (belongsToDialog(widget)) {
         return false;
     }
@@ -47,23 +61,23 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
         }
         m_dialog->reject();
         return true;
+    case QEvent::KeyPress:
+        if (QApplication::activePopupWidget() != nullptr) {
+            return false;
+        }
+        // Typing belongs to the dialog.
+        bringDialogForward();
+        return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
         return QApplication::activePopupWidget() == nullptr;
     case QEvent::WindowActivate:
         if (widget->isWindow()) {
-            // Back to the dialog, as with a modal one.
-            QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
-                if (dialog != nullptr && dialog->isVisible()) {
-                    dialog->activateWindow();
-                    dialog->raise();
-                }
-            });
+            bringDialogForward();
         }
         return false;
     default:

@@ -24,6 +24,7 @@ protected:
 private:
     explicit DialogBarrier(QDialog *dialog);
     bool belongsToDialog(const QObject *object) const;
+    void bringDialogForward();
 
     QPointer<QDialog> m_dialog;
 };

@@ -8,6 +8,7 @@
 #include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QUrl>
@@ -151,7 +152,11 @@ void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
     link->setTextFormat(Qt::RichText);
     link->setText(u"<a href=\"%1\" style=\"color:#1565C0; text-decoration:underline;\">%1</a>"_s.arg(
         address.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // One stop in the Tab order, with a visible ring; Enter or Space opens it (see eventFilter).
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    link->setFocusPolicy(Qt::StrongFocus);
+    link->setAccessibleName(address);
+    link->installEventFilter(this);
     link->setOpenExternalLinks(false);
     link->setCursor(Qt::PointingHandCursor);
     // Opens exactly the address shown; a link that cannot be opened says so rather than doing nothing.
@@ -163,6 +168,19 @@ void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
         }
     });
     to->addWidget(link);
+}
+
+bool HelpScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *link = qobject_cast<QLabel *>(watched);
+    if (link != nullptr && link->objectName() == u"linkLabel"_s && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Q_EMIT link->linkActivated(link->property("address").toString());
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void HelpScreen::addQuestion(QVBoxLayout *to, const QString &numberPart, const QString &namePart,
