@@ -389,6 +389,22 @@ private Q_SLOTS:
         runSync(std::move(dialog));
     }
 
+    void firstFailingFieldIsScrolledIntoView()
+    {
+        h->app->resize(600, 480);
+        h->navigator()->pushNamed(u"/project-form"_s);
+        activate();
+        auto *form = h->top<ProjectFormScreen>();
+        auto *scroll = form->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        form->save();
+        QWidget *first = form->findChildren<QLineEdit *>().first();
+        QTRY_VERIFY(first->hasFocus());
+        const QRect inViewport(first->mapTo(scroll->viewport(), QPoint(0, 0)), first->size());
+        QVERIFY(scroll->viewport()->rect().contains(inViewport));
+    }
+
     void scrollBarsShowOnWhitePages_data()
     {
         QTest::addColumn<QString>("route");
