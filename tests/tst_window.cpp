@@ -1,3 +1,4 @@
+#include "platform/desktop_platform.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
@@ -403,6 +404,39 @@ private Q_SLOTS:
         QTRY_VERIFY(first->hasFocus());
         const QRect inViewport(first->mapTo(scroll->viewport(), QPoint(0, 0)), first->size());
         QVERIFY(scroll->viewport()->rect().contains(inViewport));
+    }
+
+    void launcherSaysNoWithoutAProgram_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no scheme") << u"docs.google.com/forms"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("scheme nothing handles") << u"x-tamsel-nada://enlace"_s;
+    }
+
+    void launcherSaysNoWithoutAProgram()
+    {
+        QFETCH(QString, address);
+        QVERIFY(!DesktopPlatform::canOpen(QUrl(address)));
+    }
+
+    void enterInTheLinkFieldSaves()
+    {
+        const Project project = sampleProject(u"P"_s);
+        h->projects->addProject(project);
+        activate();
+        auto task = ProjectService::showAddCsvUrlDialog(h->app.get(), [] { return true; }, h->app->context(),
+                                                        project, std::make_shared<LinkFieldMap>());
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        auto *field = d->findChild<QLineEdit *>(u"csvUrlField"_s);
+        QTest::keyClicks(field, u"http://127.0.0.1:9/x"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        const std::optional<Project> saved = runSync(std::move(task));
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->csvUrl, u"http://127.0.0.1:9/x"_s);
+        // The import that the save started (nothing listens on that port) reports before the test ends.
+        QTRY_VERIFY(h->messages.size() == 1 && h->messages.first().startsWith(u"Error: "_s));
     }
 
     void scrollBarsShowOnWhitePages_data()

@@ -88,6 +88,11 @@ Preferences &DesktopPlatform::preferences()
 
 bool DesktopPlatform::canLaunchUrl(const QUrl &url)
 {
+    return canOpen(url);
+}
+
+bool DesktopPlatform::canOpen(const QUrl &url)
+{
     if (!url.isValid() || url.scheme().isEmpty()) {
         return false;
     }

@@ -116,6 +116,8 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     auto *copyExample = dialogButton(u"Copiar URL de Ejemplo"_s, u"copyExampleButton"_s, u"text"_s, dialog);
     auto *cancel = dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, dialog);
     auto *save = dialogButton(u"Guardar y Actualizar"_s, u"saveButton"_s, u"raised"_s, dialog);
+    // Enter in the link field saves.
+    save->setDefault(true);
     auto *examples = new QHBoxLayout;
     examples->addWidget(openForm);
     examples->addWidget(openSheet);

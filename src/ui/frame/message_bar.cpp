@@ -26,7 +26,6 @@ MessageBar::MessageBar(QWidget *window)
     setObjectName(u"messageBar"_s);
     // The band paints itself: no style-sheet rule may take over its background.
     setAttribute(Qt::WA_StyledBackground, false);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     m_label->setObjectName(u"messageText"_s);
     m_label->setFont(Theme::font(14));
