@@ -257,6 +257,21 @@ private Q_SLOTS:
         QTest::keyClick(focused(), Qt::Key_Backtab);
         QCOMPARE(focused()->objectName(), u"drawerButton"_s);
 
+        // Pages: the first Tab lands on the first control, with no hidden stop before it.
+        h->navigator()->pushNamed(u"/help"_s);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), h->top<HelpScreen>()->sections().first()->titleButton());
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        h->navigator()->pushNamed(u"/project-form"_s);
+        QWidget *firstField = focused();
+        QVERIFY(qobject_cast<QLineEdit *>(firstField) != nullptr);
+        for (int i = 0; i < 8; ++i) { // five more fields, save, back, then round again
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        }
+        QCOMPARE(focused(), firstField);
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(home() != nullptr);
+
         create->setFocus(Qt::TabFocusReason);
         QTest::keyClick(create, Qt::Key_Enter);
         QVERIFY(h->top<ProjectFormScreen>() != nullptr);

@@ -32,6 +32,8 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(u"helpScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
