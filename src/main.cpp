@@ -7,34 +7,12 @@
 #include "storage/database_helper.h"
 #include "ui/frame/my_app.h"
 #include "ui/frame/theme.h"
+#include "ui/frame/toolkit_translations.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The texts the toolkit draws itself (file and print dialogs, a field's context menu) in Spanish, when
-// Qt's translations are installed; without them those texts simply stay in English.
-void installToolkitTranslations(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    const QLocale spanish(QLocale::Spanish);
-    for (const QString &folder : QStringList {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                              QApplication::applicationDirPath() + u"/translations"_s}) {
-        if (translator->load(spanish, u"qtbase"_s, u"_"_s, folder)) {
-            QApplication::installTranslator(translator);
-            return;
-        }
-    }
-    delete translator;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -43,7 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(u"Tamsel"_s);
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
-    installToolkitTranslations(app);
+    ToolkitTranslations::install(app);
     Theme::apply(app);
 
     DesktopPlatform platform;

@@ -8,6 +8,7 @@
 #include "ui/controls/project_list_model.h"
 #include "ui/controls/wrapping_label.h"
 #include "ui/flows/project_service.h"
+#include "ui/frame/toolkit_translations.h"
 #include "ui/screens/about_screen.h"
 #include "ui/screens/help_screen.h"
 #include "ui/screens/home_screen.h"
@@ -452,6 +453,16 @@ private Q_SLOTS:
         QCOMPARE(saved->csvUrl, u"http://127.0.0.1:9/x"_s);
         // The import that the save started (nothing listens on that port) reports before the test ends.
         QTRY_VERIFY(h->messages.size() == 1 && h->messages.first().startsWith(u"Error: "_s));
+    }
+
+    void toolkitTextsInSpanish()
+    {
+        if (!ToolkitTranslations::install(*qApp)) {
+            QSKIP("Qt's translations are not installed (scripts/install-deps installs them)");
+        }
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Ver en:"_s);
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Paste"), u"&Pegar"_s);
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Deshacer"_s);
     }
 
     void scrollBarsShowOnWhitePages_data()
