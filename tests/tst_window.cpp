@@ -353,6 +353,9 @@ private Q_SLOTS:
         QVERIFY(title->height() >= title->heightForWidth(title->width()));
         QVERIFY(title->height() > 2 * title->fontMetrics().height());
         QVERIFY(dialog->rect().contains(title->geometry()));
+        // Nor does the window close under it.
+        QVERIFY(!h->app->close());
+        QVERIFY(h->app->isVisible());
         QTest::mouseClick(h->app.get(), Qt::LeftButton, {}, QPoint(10, h->app->height() - 10));
         QCOMPARE(runSync(std::move(link)), std::nullopt);
         QVERIFY(home() != nullptr);

@@ -75,6 +75,14 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
         return QApplication::activePopupWidget() == nullptr;
+    case QEvent::Close:
+        // The window below does not close under an open dialog.
+        if (widget->isWindow()) {
+            event->ignore();
+            bringDialogForward();
+            return true;
+        }
+        return false;
     case QEvent::WindowActivate:
         if (widget->isWindow()) {
             bringDialogForward();
