@@ -9,12 +9,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-const char *const kReturnFocus = "_tamselReturnFocus";
-
-} // namespace
-
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
     , m_stack(new QStackedLayout(this))
@@ -38,8 +32,7 @@ void Navigator::push(Screen *screen)
     if (Screen *below = top()) {
         // Coming back to this screen puts the keyboard where it was (a row, a drawer entry).
         QWidget *focused = QApplication::focusWidget();
-        below->setProperty(kReturnFocus, QVariant::fromValue(QPointer<QWidget>(
-                                             below->parentWidget()->isAncestorOf(focused) ? focused : nullptr)));
+        m_returnFocus.insert(below, below->parentWidget()->isAncestorOf(focused) ? focused : nullptr);
     }
     auto *header = new HeaderBar(screen, canGoBack, page);
     column->addWidget(header);
@@ -75,13 +68,14 @@ void Navigator::remove(Screen *screen)
         return;
     }
     m_screens.removeAt(index);
+    m_returnFocus.remove(screen);
     QWidget *page = screen->parentWidget();
     m_stack->removeWidget(page);
     page->hide();
     page->deleteLater();
     if (Screen *current = top()) {
         m_stack->setCurrentWidget(current->parentWidget());
-        const auto focus = current->property(kReturnFocus).value<QPointer<QWidget>>();
+        const QPointer<QWidget> focus = m_returnFocus.take(current);
         if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
             focus->setFocus(Qt::OtherFocusReason);
         } else {
