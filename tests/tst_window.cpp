@@ -151,6 +151,20 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, textRect, false, 200) > 30);
     }
 
+    void createButtonStandsClearOfTheMessage()
+    {
+        auto *create = home()->findChild<QPushButton *>(u"saveButton"_s);
+        const auto inWindow = [&] { return QRect(create->mapTo(h->app.get(), QPoint(0, 0)), create->size()); };
+        const QRect resting = inWindow();
+        QCOMPARE(h->app->height() - resting.bottom() - 1, 16);
+        MessageBar *bar = h->app->messages();
+        bar->showMessage(u"Proyecto eliminado"_s, 100);
+        QVERIFY(!inWindow().intersects(bar->geometry()));
+        QVERIFY(inWindow().bottom() < bar->geometry().top());
+        QTRY_VERIFY(!bar->isShowing());
+        QCOMPARE(inWindow(), resting);
+    }
+
     void rowsSpanTheViewportAtEveryWidth()
     {
         addProjects(12);

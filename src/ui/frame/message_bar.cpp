@@ -35,6 +35,9 @@ MessageBar::MessageBar(QWidget *window)
         m_showing = false;
         hide();
         showNext();
+        if (!m_showing) {
+            Q_EMIT occupiedHeightChanged();
+        }
     });
     window->installEventFilter(this);
     hide();
@@ -72,6 +75,7 @@ void MessageBar::showNext()
     raise();
     update();
     m_timer->start(message.durationMs);
+    Q_EMIT occupiedHeightChanged();
     Q_EMIT messageShown(message.text);
 }
 
@@ -89,6 +93,7 @@ bool MessageBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && m_showing) {
         if (event->type() == QEvent::Resize) {
             place();
+            Q_EMIT occupiedHeightChanged();
         } else if (event->type() == QEvent::ChildAdded) {
             // Whatever the window gains later (an overlay, a page) must not cover the message.
             QTimer::singleShot(0, this, [this] {

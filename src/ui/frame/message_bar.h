@@ -31,11 +31,15 @@ public:
     QString currentText() const;
     bool isShowing() const { return m_showing; }
     QColor background() const { return m_background; }
+    // How far up from the window's foot the band reaches while it shows (0 when hidden), so floating
+    // buttons can stand clear of it.
+    int occupiedHeight() const { return m_showing ? height() + kMargin : 0; }
 
 Q_SIGNALS:
     // Emitted when a message is handed over, and again as it appears on screen.
     void messagePosted(const QString &text);
     void messageShown(const QString &text);
+    void occupiedHeightChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -87,6 +87,9 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, m_model, &ProjectListModel::setSearchText);
     connect(m_create, &QPushButton::clicked, this, [this] { this->context().navigator->pushNamed(u"/project-form"_s); });
     connect(m_list, &QListView::activated, this, &HomeScreen::openProject);
+    if (context.messages != nullptr) {
+        connect(context.messages, &MessageBar::occupiedHeightChanged, this, &HomeScreen::placeCreateButton);
+    }
     connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::addLinkFieldEntries);
     connect(m_model, &ProjectListModel::rowsBuilt, this, [this] {
         if (m_list->hasFocus()) {
@@ -134,7 +137,9 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 void HomeScreen::placeCreateButton()
 {
     m_create->adjustSize();
-    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16);
+    // Like a floating button, it moves up while a message shows at the window's foot, so both stay usable.
+    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
+    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16 - lift);
     m_create->raise();
     m_drawer->raise();
 }
