@@ -493,7 +493,7 @@ private Q_SLOTS:
     void scrollBarsShowOnWhitePages()
     {
         QFETCH(QString, route);
-        h->app->resize(600, 480);
+        h->app->resize(h->app->minimumSize());
         h->navigator()->pushNamed(route);
         if (auto *help = h->top<HelpScreen>()) {
             for (CollapsibleSection *section : help->sections()) {
@@ -507,6 +507,8 @@ private Q_SLOTS:
         const QRect inWindow(bar->mapTo(h->app.get(), QPoint(0, 0)), bar->size());
         // The handle stands out from the white page.
         QVERIFY(countPixels(shot, inWindow, true, 200) > 100);
+        // Even at the smallest window, the page never needs a sideways scroll.
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 };
 
