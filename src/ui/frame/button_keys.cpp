@@ -33,7 +33,8 @@ bool ButtonKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     auto *button = qobject_cast<QAbstractButton *>(watched);
-    const bool pushOrTool = qobject_cast<QPushButton *>(button) != nullptr || qobject_cast<QToolButton *>(button) != nullptr;
+    const bool pushOrTool =
+        qobject_cast<QPushButton *>(button) != nullptr || qobject_cast<QToolButton *>(button) != nullptr;
     if (!pushOrTool || !button->hasFocus() || !button->isEnabled()) {
         return false;
     }
