@@ -3,7 +3,6 @@
 #include "ui/controls/wrapping_label.h"
 #include "ui/frame/theme.h"
 
-#include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
@@ -24,8 +23,7 @@ MessageBar::MessageBar(QWidget *window)
     , m_background(Theme::messageBackground)
 {
     setObjectName(u"messageBar"_s);
-    // The band paints itself: no style-sheet rule may take over its background.
-    setAttribute(Qt::WA_StyledBackground, false);
+    // The band paints itself (paintEvent), so no style-sheet rule can take its background over.
     setFocusPolicy(Qt::NoFocus);
     m_label->setObjectName(u"messageText"_s);
     m_label->setFont(Theme::font(14));
