@@ -507,8 +507,18 @@ private Q_SLOTS:
         const QRect inWindow(bar->mapTo(h->app.get(), QPoint(0, 0)), bar->size());
         // The handle stands out from the white page.
         QVERIFY(countPixels(shot, inWindow, true, 200) > 100);
-        // Even at the smallest window, the page never needs a sideways scroll.
+        // Even at the smallest window, the page never needs a sideways scroll, and wrapped texts (section
+        // titles, long links) get the height their lines need.
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        for (const int width : {h->app->minimumWidth(), 1100}) {
+            h->app->resize(width, 480);
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+            }
+            for (WrappingLabel *label : scroll->widget()->findChildren<WrappingLabel *>()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            }
+        }
     }
 };
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-// Wide enough for a short sentence on one line before the label asks to wrap.
-constexpr int kPreferredWidth = 480;
 constexpr int kMinimumWidth = 80;
 
 } // namespace
@@ -21,6 +19,12 @@ WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void WrappingLabel::setPreferredWidth(int width)
+{
+    m_preferredWidth = width;
+    updateGeometry();
 }
 
 qreal WrappingLabel::layOut(QTextLayout &layout, int width) const
@@ -58,11 +62,19 @@ int WrappingLabel::heightForWidth(int width) const
 QSize WrappingLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
+    // The text's own width on one line, measured as it will be laid out (ceil, so it never wraps).
     int width = 0;
     for (const QString &line : text().split(u'\n')) {
-        width = qMax(width, fontMetrics().horizontalAdvance(line) + 1);
+        QTextLayout layout(line, font());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) {
+            textLine.setNumColumns(int(line.size()) + 1);
+            width = qMax(width, int(std::ceil(textLine.naturalTextWidth())) + 2);
+        }
+        layout.endLayout();
     }
-    width = qMin(width, kPreferredWidth) + margins.left() + margins.right();
+    width = qMin(width, m_preferredWidth) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 

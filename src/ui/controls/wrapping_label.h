@@ -14,6 +14,9 @@ class WrappingLabel final : public QLabel
 public:
     explicit WrappingLabel(const QString &text = {}, QWidget *parent = nullptr);
 
+    // The widest it asks to be before it wraps (480 unless set).
+    void setPreferredWidth(int width);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -25,4 +28,6 @@ protected:
 private:
     // Lays the text out in the given width and gives the height it needs.
     qreal layOut(QTextLayout &layout, int width) const;
+
+    int m_preferredWidth = 480;
 };

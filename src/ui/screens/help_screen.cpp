@@ -160,6 +160,11 @@ void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
     link->setAccessibleName(address);
     link->installEventFilter(this);
     link->setCursor(Qt::PointingHandCursor);
+    // As wide as the address, so its focus ring hugs it.
+    link->setPreferredWidth(Theme::kContentWidth);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    link->setSizePolicy(policy);
     // Opens exactly the address shown; a link that cannot be opened says so rather than doing nothing.
     connect(link, &QLabel::linkActivated, this, [this, address] {
         PlatformServices *platform = context().platform;
@@ -168,7 +173,12 @@ void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
             context().messages->showMessage(u"No se pudo abrir la URL"_s);
         }
     });
-    to->addWidget(link);
+    // In a row with a stretch beside it (not an aligned item), so its wrapped height is laid out right.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(link);
+    row->addStretch(1);
+    to->addLayout(row);
 }
 
 bool HelpScreen::eventFilter(QObject *watched, QEvent *event)
