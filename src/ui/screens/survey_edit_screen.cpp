@@ -44,6 +44,7 @@ SurveyEditScreen::SurveyEditScreen(AppContext context, QString surveyId, QWidget
     scroll->setObjectName(u"formScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     QVBoxLayout *column = content->column();
     column->setSpacing(14);

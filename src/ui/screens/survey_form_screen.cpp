@@ -86,6 +86,7 @@ SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidge
     scroll->setObjectName(u"formScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     QVBoxLayout *column = content->column();
     column->setSpacing(14);
