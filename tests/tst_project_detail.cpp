@@ -2,6 +2,7 @@
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
+#include "support/sheet_server.h"
 #include "ui/controls/isi_distribution_widget.h"
 #include "ui/controls/show_filter_dialog.h"
 #include "ui/controls/survey_delegate.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -491,6 +493,34 @@ private Q_SLOTS:
             QVERIFY(h->projects->getProjectById(project.id).has_value());
             QVERIFY(h->messages.isEmpty());
         }
+    }
+
+    void sheetEntries()
+    {
+        // Without a stored link, "Sincronizar" asks for one first; the field starts empty.
+        SheetServer server;
+        server.serveCsv(u"/pub"_s, "Marca temporal,F,V,C,A,B\r\n1/2/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                  "2/2/2024 10:00:00,No,No,No tiene ninguna calidad,c,d\r\n");
+        ProjectDetailScreen *screen = open();
+        screen->runMenuAction(u"add_csv_url"_s);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"csvUrlDialog"_s) == nullptr);
+
+        screen->runMenuAction(u"update_csv"_s);
+        QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->setText(server.url(u"/pub"_s).toString());
+        dialog->findChild<QPushButton *>(u"saveButton"_s)->click();
+        // The imported surveys reach the panels and the list, each shown as imported.
+        QTRY_COMPARE(screen->findChild<QLabel *>(u"totalCountLabel"_s)->text(), u"2"_s);
+        QTRY_VERIFY(h->messages.contains(u"Datos actualizados desde CSV"_s));
+        QCOMPARE(screen->findChild<QLabel *>(u"isgValueLabel"_s)->text(), u"0.00 - Neutral"_s);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QVERIFY(!screen->model()->data(screen->model()->index(0), SurveyListModel::LocalOriginRole).toBool());
+        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
     }
 
     void surveyAddedShowsOnReturn()

@@ -76,7 +76,7 @@ QDialog *infoDialogAlert(QWidget *parent)
     buttons->addWidget(close);
     column->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->resize(440, 420);
+    dialog->resize(460, 500);
     dialog->show();
     close->setFocus();
     return dialog;

@@ -6,7 +6,6 @@
 
 #include <QPainter>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +40,8 @@ void IsiDistributionWidget::setDistribution(const IsiDistribution &distribution)
 
 QSize IsiDistributionWidget::sizeHint() const
 {
-    // Tighter than the report's rows: the list below needs the room.
-    return {480, int(std::ceil(isiChartPreferredHeight(chartStyle().font) * 0.8))};
+    // Tighter rows than the report's: the list below needs the room.
+    return {480, 6 * (QFontMetrics(chartStyle().font).height() + 6)};
 }
 
 QSize IsiDistributionWidget::minimumSizeHint() const

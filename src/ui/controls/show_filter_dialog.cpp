@@ -207,6 +207,7 @@ QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::
     QPointer<SurveyFilterDialog> dialog =
         new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->show();
+    dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
     const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
     std::optional<SurveyFilter> chosen;
     if (dialog) {

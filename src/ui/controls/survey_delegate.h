@@ -3,11 +3,16 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QBrush>
+#include <QHash>
+#include <QPen>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 // Paints one survey row: origin icon, "ID: " and the id, "ISI: n", and the date at the right. It only reads
-// what the model prepared; the icons are drawn once per screen scale, not per row.
+// what the model prepared. Icons are drawn once into pixmaps and texts laid out once (a bounded number of them
+// kept), so a row painted again (hover, focus, scrolling back and forth) builds nothing of its own.
 class SurveyDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -30,6 +35,8 @@ public:
 
 private:
     const QPixmap &iconPixmap(bool local, qreal dpr) const;
+    template <typename Key, typename MakeText>
+    const QStaticText &laidOut(QHash<Key, QStaticText> &cache, Key key, const QFont &font, MakeText makeText) const;
 
     QFont m_titleFont;
     QFont m_subtitleFont;
@@ -38,7 +45,19 @@ private:
     QFontMetrics m_subtitleMetrics;
     QFontMetrics m_dateMetrics;
     int m_dateWidth;
-    mutable qreal m_iconDpr = 0;
+    // Scale of the device the icons were drawn for.
+    mutable qreal m_dpr = 0;
     mutable QPixmap m_localIcon;
     mutable QPixmap m_importedIcon;
+    // Titles by position in the model's read (cleared with every read), dates by day, ISI texts by value.
+    mutable QHash<int, QStaticText> m_titles;
+    mutable quint64 m_titlesGeneration = 0;
+    mutable QHash<qint64, QStaticText> m_dates;
+    mutable QHash<int, QStaticText> m_isiTexts;
+    QPen m_focusPen;
+    QPen m_idPen;
+    QPen m_isiPen;
+    QPen m_datePen;
+    QBrush m_selectedFill;
+    QBrush m_hoverFill;
 };

@@ -1,5 +1,7 @@
 #include "ui/controls/survey_list_model.h"
 
+#include "core/date_time.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,29 +9,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// dd/MM/yyyy without the general formatter: this runs once per survey on every read.
-QString dayMonthYear(QDate date)
-{
-    QString text(10, Qt::Uninitialized);
-    QChar *out = text.data();
-    const auto two = [&out](int value) {
-        *out++ = QChar(u'0' + value / 10 % 10);
-        *out++ = QChar(u'0' + value % 10);
-    };
-    const int year = date.year();
-    if (year < 0 || year > 9999) {
-        return date.toString(u"dd/MM/yyyy"_s);
-    }
-    two(date.day());
-    *out++ = u'/';
-    two(date.month());
-    *out++ = u'/';
-    two(year / 100);
-    two(year % 100);
-    return text;
-}
+constexpr qint64 kUsecPerDay = 86400LL * 1000000LL;
 
 } // namespace
+
+qint64 SurveyListModel::Row::day() const
+{
+    return timeKey / kUsecPerDay;
+}
+
+QString SurveyListModel::titleText(const Survey &survey)
+{
+    return u"ID: "_s + survey.id.toUpper();
+}
+
+QString SurveyListModel::dateText(qint64 julianDay)
+{
+    return DateTime(QDate::fromJulianDay(julianDay), 0).toDayMonthYear();
+}
 
 SurveyListModel::SurveyListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -49,9 +46,9 @@ QVariant SurveyListModel::data(const QModelIndex &index, int role) const
     const Row &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.title;
+        return titleText(surveyAt(index.row()));
     case Qt::AccessibleTextRole:
-        return QString(row.title + u", "_s + isiText(row.isi) + u", "_s + row.date);
+        return QString(titleText(surveyAt(index.row())) + u", "_s + isiText(row.isi) + u", "_s + dateText(row.day()));
     case SurveyRole:
         return QVariant::fromValue(surveyAt(index.row()));
     case IdRole:
@@ -59,7 +56,7 @@ QVariant SurveyListModel::data(const QModelIndex &index, int role) const
     case IsiRole:
         return row.isi;
     case DateRole:
-        return row.date;
+        return dateText(row.day());
     case LocalOriginRole:
         return row.local;
     default:
@@ -83,22 +80,19 @@ const QString &SurveyListModel::isiText(int isi)
     return *it;
 }
 
-void SurveyListModel::setSurveys(QList<Survey> surveys)
+QList<Survey> SurveyListModel::setSurveys(QList<Survey> surveys)
 {
-    m_surveys = std::move(surveys);
-    std::vector<Row> rows;
-    rows.reserve(size_t(m_surveys.size()));
-    for (const Survey &s : m_surveys) {
-        Row row;
-        row.title = u"ID: "_s + s.id.toUpper();
-        row.date = dayMonthYear(s.createdAt.date());
-        row.timeKey = localTimeKey(s.createdAt);
-        row.isi = s.isi;
-        row.local = s.origin == u"local"_s;
-        rows.push_back(std::move(row));
+    std::swap(m_surveys, surveys);
+    ++m_generation;
+    // The buffers of the last read are reused: a refresh of a large project allocates nothing here.
+    m_rows.clear();
+    m_rows.reserve(size_t(m_surveys.size()));
+    const QString local = u"local"_s;
+    for (const Survey &s : std::as_const(m_surveys)) {
+        m_rows.push_back(Row {localTimeKey(s.createdAt), s.isi, s.origin == local});
     }
-    m_rows = std::move(rows);
     rebuild();
+    return surveys;
 }
 
 void SurveyListModel::setSortOption(SortOption option)
@@ -159,9 +153,13 @@ void SurveyListModel::rebuild()
     }
     // Equal keys keep the read order, which is as good as any and steady from one refresh to the next.
     const auto by = [this](auto key, bool ascending) {
-        std::stable_sort(m_order.begin(), m_order.end(), [this, key, ascending](int a, int b) {
-            return ascending ? key(m_rows[size_t(a)]) < key(m_rows[size_t(b)])
-                             : key(m_rows[size_t(b)]) < key(m_rows[size_t(a)]);
+        std::sort(m_order.begin(), m_order.end(), [this, key, ascending](int a, int b) {
+            const auto ka = key(m_rows[size_t(a)]);
+            const auto kb = key(m_rows[size_t(b)]);
+            if (ka != kb) {
+                return ascending ? ka < kb : kb < ka;
+            }
+            return a < b;
         });
     };
     const auto time = [](const Row &r) { return r.timeKey; };

@@ -10,7 +10,8 @@
 #include <vector>
 
 // The project screen's survey list: the surveys of one read, narrowed by the filter and put in the chosen
-// order. Everything a row shows is prepared once per read, so painting and scrolling build nothing.
+// order. A read keeps one small record per survey (its sort keys), with no text: the rows' texts are made
+// only for the rows that are painted, by the delegate, which keeps them.
 class SurveyListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,14 +20,13 @@ class SurveyListModel final : public QAbstractListModel
 public:
     enum Role { SurveyRole = Qt::UserRole + 1, IdRole, IsiRole, DateRole, LocalOriginRole };
 
-    // What a row shows, ready to draw.
+    // What the list sorts and filters on, and what a row needs besides its id.
     struct Row
     {
-        QString title; // "ID: " and the id in upper case
-        QString date;  // dd/MM/yyyy
-        qint64 timeKey = 0;
+        qint64 timeKey = 0; // local wall-clock time, see localTimeKey
         int isi = 0;
         bool local = true;
+        qint64 day() const; // local calendar day as a Julian day number
     };
 
     explicit SurveyListModel(QObject *parent = nullptr);
@@ -34,8 +34,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // A new read: every survey of the project, in read order.
-    void setSurveys(QList<Survey> surveys);
+    // A new read: every survey of the project, in read order. Gives back the previous read, which the caller
+    // may let go of when it suits (freeing a large read takes a while).
+    QList<Survey> setSurveys(QList<Survey> surveys);
     void setSortOption(SortOption option);
     void setFilter(const SurveyFilter &filter);
     SortOption sortOption() const { return m_sort; }
@@ -43,6 +44,12 @@ public:
 
     const Survey &surveyAt(int row) const { return m_surveys.at(m_order[size_t(row)]); }
     const Row &rowAt(int row) const { return m_rows[size_t(m_order[size_t(row)])]; }
+    // Position of a listed row in the read; steady while sort and filter change, new with every read.
+    int readIndex(int row) const { return m_order[size_t(row)]; }
+    // Changes with every read, so whatever was kept per read index can be let go.
+    quint64 readGeneration() const { return m_generation; }
+    static QString titleText(const Survey &survey); // "ID: " and the id in upper case
+    static QString dateText(qint64 julianDay);      // dd/MM/yyyy
     const QList<Survey> &allSurveys() const { return m_surveys; }
     // Row of the survey with this id among the listed ones, or -1.
     int rowOf(const QString &surveyId) const;
@@ -56,6 +63,7 @@ private:
     QList<Survey> m_surveys;
     std::vector<Row> m_rows;
     std::vector<int> m_order;
+    quint64 m_generation = 0;
     SortOption m_sort = SortOption::dateDesc;
     SurveyFilter m_filter;
 };

@@ -109,6 +109,7 @@ QProgressBar *busyIndicator()
 ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QWidget *parent)
     : Screen(context, parent)
     , m_argument(std::move(project))
+    , m_navigator(context.navigator)
     , m_linkFields(std::make_shared<LinkFieldMap>())
     , m_sortButton(Widgets::iconButton(u"sort"_s, u"Ordenar encuestas"_s))
     , m_filterButton(Widgets::iconButton(u"filter_alt"_s, u"Filtrar encuestas"_s))
@@ -196,8 +197,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SurveyDelegate(m_list));
     m_list->setUniformItemSizes(true);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -259,12 +258,19 @@ void ProjectDetailScreen::refresh()
 {
     m_refreshQueued = false;
     // One read serves the counts, the group index, the chart and the list.
-    const QList<Survey> surveys = context().surveys->getSurveysByProject(m_argument.id);
+    showRead(context().surveys->getSurveysByProject(m_argument.id));
+}
+
+void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
+{
     m_distribution = computeIsiDistribution(surveys);
     const QModelIndex current = m_list->currentIndex();
     const QString currentId = current.isValid() ? m_model->surveyAt(current.row()).id : QString();
     const bool firstRead = !m_loaded;
-    m_model->setSurveys(surveys);
+    QList<Survey> previous = m_model->setSurveys(surveys);
+    // The previous read is freed once the new one is on screen.
+    QMetaObject::invokeMethod(
+        this, [old = std::move(previous)] {}, Qt::QueuedConnection);
     m_loaded = true;
     if (!currentId.isEmpty()) {
         const int row = m_model->rowOf(currentId);
@@ -323,8 +329,12 @@ void ProjectDetailScreen::showStatistics()
     m_chart->setVisible(any);
     if (any) {
         const QColor colour(isgClassColor(classifyISG(m_distribution.isg)));
-        paintBand(m_isgPanel, colour, colour);
-        m_isgIcon->setPixmap(Theme::icon(u"group"_s, colour).pixmap(QSize(24, 24), devicePixelRatioF()));
+        // A style sheet costs a re-polish of the panel: set only when the class changes.
+        if (colour != m_isgColour) {
+            m_isgColour = colour;
+            paintBand(m_isgPanel, colour, colour);
+            m_isgIcon->setPixmap(Theme::icon(u"group"_s, colour).pixmap(QSize(24, 24), devicePixelRatioF()));
+        }
         m_isgValue->setText(isgPanelText(m_distribution.isg));
         const QString interval = isgIntervalText(m_distribution);
         m_isgInterval->setText(interval);
@@ -385,12 +395,11 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
 bool ProjectDetailScreen::isStillShown() const
 {
     // Still in the navigator's stack, even when another screen covers it.
-    const Navigator *navigator = const_cast<ProjectDetailScreen *>(this)->context().navigator;
-    if (navigator == nullptr) {
+    if (m_navigator == nullptr) {
         return true;
     }
-    const QWidget *page = parentWidget();
-    return page != nullptr && navigator->layout()->indexOf(const_cast<QWidget *>(page)) >= 0;
+    QWidget *page = parentWidget();
+    return page != nullptr && m_navigator->layout()->indexOf(page) >= 0;
 }
 
 ViewPresent ProjectDetailScreen::present()

@@ -7,9 +7,12 @@
 #include "ui/flows/project_service.h"
 #include "ui/frame/screen.h"
 
+#include <QColor>
 #include <QCoroTask>
+#include <QPointer>
 
 class IsiDistributionWidget;
+class Navigator;
 class QFrame;
 class QLabel;
 class QListView;
@@ -39,6 +42,8 @@ public:
 
     // Reads the project's surveys once and rebuilds the panels, the chart and the list from that read.
     void refresh();
+    // Everything a refresh does after the read.
+    void showRead(const QList<Survey> &surveys);
     void setSortOption(SortOption option);
     void setFilter(const SurveyFilter &filter);
     SortOption sortOption() const;
@@ -66,8 +71,10 @@ protected:
 
 private:
     Project m_argument;
+    QPointer<Navigator> m_navigator;
     LinkFields m_linkFields;
     IsiDistribution m_distribution;
+    QColor m_isgColour;
     bool m_loaded = false;
     bool m_refreshQueued = false;
 
