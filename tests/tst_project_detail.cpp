@@ -11,6 +11,7 @@
 #include "ui/screens/project_detail_screen.h"
 #include "ui/screens/survey_detail_screen.h"
 #include "ui/screens/survey_form_screen.h"
+#include "ui/frame/message_bar.h"
 #include "ui/frame/theme.h"
 
 #include <SQLiteCpp/Database.h>
@@ -79,11 +80,11 @@ QColor onWhite(const QColor &colour, double alpha = 0.10)
 // Esc as a user presses it: on the dialog that has become the active window.
 bool pressEscape(QDialog *dialog)
 {
-    dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog)) {
+    // The offscreen platform activates windows only when asked, and at once.
+    QApplication::setActiveWindow(dialog);
+    if (QApplication::activeWindow() != dialog) {
         return false;
     }
-    // The offscreen platform does not move the focus into a newly active window by itself.
     if (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != dialog) {
         dialog->findChild<QPushButton *>()->setFocus();
     }
@@ -487,6 +488,9 @@ private Q_SLOTS:
             QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
             QVERIFY(!h->projects->getProjectById(project.id));
             QCOMPARE(h->messages, QStringList {u"Proyecto eliminado"_s});
+            // Shown over the screen below.
+            QTRY_VERIFY(h->app->messages()->isVisible());
+            QCOMPARE(h->app->messages()->currentText(), u"Proyecto eliminado"_s);
         } else {
             QTest::qWait(50);
             QCOMPARE(h->top<ProjectDetailScreen>(), screen);

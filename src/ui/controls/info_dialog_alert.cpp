@@ -76,6 +76,12 @@ QDialog *infoDialogAlert(QWidget *parent)
     buttons->addWidget(close);
     column->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    // Keys go back to the screen even where no window manager hands the focus back.
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        if (QWidget *owner = dialog->parentWidget()) {
+            owner->window()->activateWindow();
+        }
+    });
     dialog->resize(460, 500);
     dialog->show();
     close->setFocus();

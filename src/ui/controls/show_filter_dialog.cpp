@@ -214,6 +214,10 @@ QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::
         if (result == QDialog::Accepted) {
             chosen = dialog->working();
         }
+        // Keys go back to the screen even where no window manager hands the focus back.
+        if (QWidget *owner = dialog->parentWidget()) {
+            owner->window()->activateWindow();
+        }
         dialog->deleteLater();
     }
     co_return chosen;

@@ -457,7 +457,11 @@ QCoro::Task<> ProjectDetailScreen::deleteAfterConfirmation()
     const bool confirmed = co_await confirmDestructive(
         window(), u"Eliminar Proyecto"_s,
         u"¿Estás seguro de que deseas eliminar este proyecto? Esta acción no se puede deshacer."_s);
-    if (!confirmed || !self || !self->isStillShown()) {
+    if (!self || !self->isStillShown()) {
+        co_return;
+    }
+    if (!confirmed) {
+        self->window()->activateWindow();
         co_return;
     }
     try {
