@@ -126,10 +126,12 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "listed %d of %d surveys\n", screen->model()->rowCount(), count);
             return 1;
         }
+        QApplication::processEvents();
         refresh.push_back(timeMs([&] {
             screen->refresh();
             h.app->repaint();
         }));
+        QApplication::processEvents();
         const QList<Survey> again = h.surveys->getSurveysByProject(project.id);
         QApplication::processEvents();
         refreshShown.push_back(timeMs([&] {
@@ -138,6 +140,8 @@ int main(int argc, char *argv[])
         }));
         QApplication::processEvents();
         h.navigator()->pop();
+        // The closed screen and its read are freed here, not inside the next measurement.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
     std::printf("read the project's surveys (database):  %8.1f ms\n", median(read));

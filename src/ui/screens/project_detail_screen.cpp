@@ -273,7 +273,9 @@ void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
         this, [old = std::move(previous)] {}, Qt::QueuedConnection);
     m_loaded = true;
     if (!currentId.isEmpty()) {
-        const int row = m_model->rowOf(currentId);
+        // Usually still at the same row; otherwise looked for.
+        const bool same = current.row() < m_model->rowCount() && m_model->surveyAt(current.row()).id == currentId;
+        const int row = same ? current.row() : m_model->rowOf(currentId);
         if (row >= 0) {
             m_list->setCurrentIndex(m_model->index(row));
         }
