@@ -1,0 +1,89 @@
+#include "ui/controls/info_dialog_alert.h"
+
+#include "ui/controls/survey_delegate.h"
+#include "ui/frame/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QDialog *infoDialogAlert(QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(u"infoDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(u"Información"_s);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(380);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(16);
+    auto *heading = new QLabel(u"Información"_s, dialog);
+    heading->setFont(Theme::font(20));
+    column->addWidget(heading);
+
+    struct Line
+    {
+        QIcon icon;
+        QString text;
+    };
+    const QList<Line> lines {
+        {Theme::icon(u"sort"_s), u"Ordenar: Cambia el orden de las encuestas por fecha o ISI."_s},
+        {Theme::icon(u"filter_alt"_s), u"Filtrar: Permite filtrar encuestas por ISI o rango de fechas."_s},
+        {SurveyDelegate::originIcon(true), u"Encuesta local: Encuestas ingresadas manualmente en la app."_s},
+        {SurveyDelegate::originIcon(false), u"Encuesta URL: Encuestas importadas desde Google Sheets o CSV."_s},
+        {Theme::icon(u"person"_s, Theme::primary),
+         u"ISI: Índice de Satisfacción Individual (1-6). 6 indica encuesta contradictoria."_s},
+        {Theme::icon(u"group"_s, Theme::primary),
+         u"ISG: Índice de Satisfacción Grupal. Promedio de ISI de todas las encuestas."_s},
+    };
+    auto *content = new QWidget;
+    content->setObjectName(u"infoLines"_s);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    for (const Line &line : lines) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *icon = new QLabel;
+        icon->setPixmap(line.icon.pixmap(QSize(20, 20), dialog->devicePixelRatioF()));
+        icon->setFixedSize(20, 20);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto *text = new QLabel(line.text);
+        text->setObjectName(u"infoLineText"_s);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text, 1);
+        rows->addLayout(row);
+    }
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *close = new QPushButton(u"Cerrar"_s, dialog);
+    close->setObjectName(u"closeButton"_s);
+    close->setProperty("role", u"text"_s);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    // Keys go back to the screen even where no window manager hands the focus back.
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        if (QWidget *owner = dialog->parentWidget()) {
+            owner->window()->activateWindow();
+        }
+    });
+    dialog->resize(460, 500);
+    dialog->show();
+    close->setFocus();
+    return dialog;
+}

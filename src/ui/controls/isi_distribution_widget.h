@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/isi_distribution.h"
+
+#include <QWidget>
+
+// The screen's copy of the ISI bar chart; the drawing itself is shared with the PDF report.
+class IsiDistributionWidget final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IsiDistributionWidget)
+
+public:
+    explicit IsiDistributionWidget(QWidget *parent = nullptr);
+
+    void setDistribution(const IsiDistribution &distribution);
+    const IsiDistribution &distribution() const { return m_distribution; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    IsiDistribution m_distribution;
+};

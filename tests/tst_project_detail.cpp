@@ -1,0 +1,601 @@
+#include "core/isi_distribution.h"
+#include "storage/database_helper.h"
+#include "support/gui_harness.h"
+#include "support/samples.h"
+#include "support/sheet_server.h"
+#include "ui/controls/isi_distribution_widget.h"
+#include "ui/controls/show_filter_dialog.h"
+#include "ui/controls/survey_delegate.h"
+#include "ui/controls/survey_list_model.h"
+#include "ui/screens/home_screen.h"
+#include "ui/screens/project_detail_screen.h"
+#include "ui/screens/survey_detail_screen.h"
+#include "ui/screens/survey_form_screen.h"
+#include "ui/frame/message_bar.h"
+#include "ui/frame/theme.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A survey of the project created at a given local time, with a readable name kept in its open answer.
+Survey surveyAt(const QString &projectId, const QString &name, QDate day, QTime time, int isi,
+                const QString &origin = u"local"_s)
+{
+    Survey s = sampleSurvey(projectId);
+    s.createdAt = DateTime(day, qint64(time.msecsSinceStartOfDay()) * 1000);
+    s.isi = isi;
+    s.openAnswer2 = name;
+    s.origin = origin;
+    return s;
+}
+
+QStringList listedNames(const SurveyListModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names << model->surveyAt(row).openAnswer2.value_or(QString());
+    }
+    return names;
+}
+
+// Pixels inside the widget's area of the window picture that are within tolerance of the colour.
+int pixelsNear(const QImage &window, const QWidget *widget, const QColor &colour, int tolerance = 2)
+{
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance
+                    && std::abs(c.blue() - colour.blue()) <= tolerance
+                ? 1
+                : 0;
+        }
+    }
+    return n;
+}
+
+// What a colour at 10 % looks like on the white window.
+QColor onWhite(const QColor &colour, double alpha = 0.10)
+{
+    const auto mix = [alpha](int c) { return int(std::lround(255 * (1 - alpha) + c * alpha)); };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
+// Esc as a user presses it: on the dialog that has become the active window.
+bool pressEscape(QDialog *dialog)
+{
+    // The offscreen platform activates windows only when asked, and at once.
+    QApplication::setActiveWindow(dialog);
+    if (QApplication::activeWindow() != dialog) {
+        return false;
+    }
+    if (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != dialog) {
+        dialog->findChild<QPushButton *>()->setFocus();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    return true;
+}
+
+QList<QPair<QString, QString>> menuEntries(QMenu *menu)
+{
+    QList<QPair<QString, QString>> entries;
+    for (QAction *a : menu->actions()) {
+        entries.append({a->isSeparator() ? u"-"_s : a->data().toString(), a->text()});
+    }
+    return entries;
+}
+
+} // namespace
+
+// The project screen: panels and chart, the list with its sort and filter, the menu, deletion, keyboard.
+class TestProjectDetail : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiHarness> h;
+    Project project;
+
+    ProjectDetailScreen *open()
+    {
+        h->navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h->top<ProjectDetailScreen>();
+        // The first read runs once the screen is up.
+        for (int i = 0; i < 100 && screen != nullptr && !screen->isLoaded(); ++i) {
+            QTest::qWait(10);
+        }
+        return screen != nullptr && screen->isLoaded() ? screen : nullptr;
+    }
+
+    void store(const QList<Survey> &surveys)
+    {
+        for (const Survey &s : surveys) {
+            DatabaseHelper::instance().insertSurvey(s);
+        }
+    }
+
+    QImage grabWindow()
+    {
+        QApplication::processEvents();
+        return h->app->grab().toImage();
+    }
+
+    // Five surveys around 10 March 2024; A lies exactly on that day's midnight.
+    void storeMarch()
+    {
+        store({surveyAt(project.id, u"A"_s, {2024, 3, 10}, {0, 0}, 1),
+               surveyAt(project.id, u"B"_s, {2024, 3, 10}, {12, 0}, 2),
+               surveyAt(project.id, u"C"_s, {2024, 3, 11}, {9, 0}, 5, u"csv"_s),
+               surveyAt(project.id, u"D"_s, {2024, 3, 12}, QTime(23, 59, 59, 999), 2),
+               surveyAt(project.id, u"E"_s, {2024, 3, 9}, {18, 0}, 6, u"csv"_s)});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        h = std::make_unique<GuiHarness>();
+        h->app->resize(1000, 900);
+        project = sampleProject(u"Curso de Métodos"_s);
+        h->projects->addProject(project);
+    }
+    void cleanup() { h.reset(); }
+
+    void projectWithoutSurveys()
+    {
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen != nullptr);
+        QCOMPARE(screen->title(), project.name);
+        QCOMPARE(screen->subtitle(), project.id.toUpper());
+        QVERIFY(!screen->findChild<QFrame *>(u"isgPanel"_s)->isVisible());
+        QVERIFY(!screen->findChild<QFrame *>(u"countPanel"_s)->isVisible());
+        QVERIFY(!screen->findChild<QFrame *>(u"contradictoryPanel"_s)->isVisible());
+        QVERIFY(!screen->findChild<IsiDistributionWidget *>()->isVisible());
+        QVERIFY(screen->findChild<QLabel *>(u"emptyLabel"_s)->isVisible());
+        QCOMPARE(screen->findChild<QLabel *>(u"emptyLabel"_s)->text(), u"No hay encuestas registradas"_s);
+        auto *button = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), u"Nueva Encuesta"_s);
+        // Nothing of a panel's blue band is drawn anywhere.
+        const QImage shot = grabWindow();
+        QCOMPARE(pixelsNear(shot, screen, onWhite(Theme::standardBlue), 1), 0);
+        saveShot(h->app.get(), u"project_empty"_s);
+    }
+
+    void panels_data()
+    {
+        QTest::addColumn<QList<int>>("isis");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("contradictory");
+        QTest::addColumn<QColor>("colour");
+        // Interval by hand: mean of the weights +- 1.96 s / sqrt(N), clipped to [-1, 1].
+        QTest::newRow("1 and 6") << QList<int> {1, 6} << u"0.50 - Satisfactorio"_s
+                                 << u"IC 95 %: -0.48 a 1.00 (n = 2)"_s << 1 << Theme::success;
+        QTest::newRow("all contradictory") << QList<int> {6, 6, 6} << u"0.00 - Neutral"_s
+                                           << u"IC 95 %: 0.00 a 0.00 (n = 3)"_s << 3 << Theme::secondary;
+        QTest::newRow("5, 5, 1") << QList<int> {5, 5, 1} << u"-0.33 - Neutral"_s << u"IC 95 %: -1.00 a 0.97 (n = 3)"_s
+                                 << 0 << Theme::secondary;
+        QTest::newRow("one survey") << QList<int> {4} << u"-0.50 - Insatisfactorio"_s << QString() << 0
+                                    << Theme::error;
+    }
+
+    void panels()
+    {
+        QFETCH(QList<int>, isis);
+        QFETCH(QString, value);
+        QFETCH(QString, interval);
+        QFETCH(int, contradictory);
+        QFETCH(QColor, colour);
+        QList<Survey> surveys;
+        for (int i = 0; i < isis.size(); ++i) {
+            surveys << surveyAt(project.id, QString::number(i), {2024, 1, 1 + i}, {10, 0}, isis[i]);
+        }
+        store(surveys);
+        ProjectDetailScreen *screen = open();
+        QCOMPARE(screen->findChild<QLabel *>(u"isgValueLabel"_s)->text(), value);
+        auto *intervalLabel = screen->findChild<QLabel *>(u"isgIntervalLabel"_s);
+        QCOMPARE(intervalLabel->isVisible(), !interval.isEmpty());
+        if (!interval.isEmpty()) {
+            QCOMPARE(intervalLabel->text(), interval);
+        }
+        QCOMPARE(screen->findChild<QLabel *>(u"totalCountLabel"_s)->text(), QString::number(isis.size()));
+        auto *contradictoryPanel = screen->findChild<QFrame *>(u"contradictoryPanel"_s);
+        QCOMPARE(contradictoryPanel->isVisible(), contradictory > 0);
+        if (contradictory > 0) {
+            QCOMPARE(screen->findChild<QLabel *>(u"contradictoryCountLabel"_s)->text(), QString::number(contradictory));
+        }
+        // The chart counts every survey.
+        auto *chart = screen->findChild<IsiDistributionWidget *>();
+        QVERIFY(chart->isVisible());
+        QCOMPARE(chart->distribution().total, qint64(isis.size()));
+        QCOMPARE(chart->distribution().contradictory(), qint64(contradictory));
+
+        // The bands as drawn: the class colour at 10 %, the counts on light blue (and light red).
+        const QImage shot = grabWindow();
+        QVERIFY(pixelsNear(shot, screen->findChild<QFrame *>(u"isgPanel"_s), onWhite(colour)) > 1000);
+        QVERIFY(pixelsNear(shot, screen->findChild<QFrame *>(u"countPanel"_s), onWhite(Theme::standardBlue)) > 1000);
+        if (contradictory > 0) {
+            QVERIFY(pixelsNear(shot, contradictoryPanel, onWhite(Theme::standardRed)) > 1000);
+            // The contradictory bar in its own red.
+            QVERIFY(pixelsNear(shot, chart, Theme::error) > 20);
+        }
+        saveShot(h->app.get(), u"project_panels_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QList<int>>("isis");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("summary");
+        const QDate none;
+        // Listed newest first (the start order).
+        QTest::newRow("desde takes its own day but not midnight")
+            << QList<int> {} << QDate(2024, 3, 10) << none << QStringList {u"D"_s, u"C"_s, u"B"_s}
+            << u"Desde: 10/03"_s;
+        QTest::newRow("hasta leaves out its own day")
+            << QList<int> {} << none << QDate(2024, 3, 11) << QStringList {u"B"_s, u"A"_s, u"E"_s}
+            << u"Hasta: 11/03"_s;
+        QTest::newRow("both") << QList<int> {} << QDate(2024, 3, 10) << QDate(2024, 3, 12)
+                              << QStringList {u"C"_s, u"B"_s} << u"Fechas: 10/03 - 12/03"_s;
+        QTest::newRow("same day") << QList<int> {} << QDate(2024, 3, 11) << QDate(2024, 3, 11) << QStringList {}
+                                  << u"Fechas: 11/03 - 11/03"_s;
+        QTest::newRow("reversed days") << QList<int> {} << QDate(2024, 3, 12) << QDate(2024, 3, 10) << QStringList {}
+                                       << u"Fechas: 12/03 - 10/03"_s;
+        QTest::newRow("isi in selection order") << QList<int> {5, 2} << none << none
+                                                << QStringList {u"D"_s, u"C"_s, u"B"_s} << u"ISI: 5, 2"_s;
+        QTest::newRow("isi and desde") << QList<int> {2} << QDate(2024, 3, 11) << none << QStringList {u"D"_s}
+                                       << u"ISI: 2 | Desde: 11/03"_s;
+        QTest::newRow("isi and both") << QList<int> {6, 1} << QDate(2024, 3, 9) << QDate(2024, 3, 13)
+                                      << QStringList {u"A"_s, u"E"_s} << u"ISI: 6, 1 | Fechas: 09/03 - 13/03"_s;
+    }
+
+    void filter()
+    {
+        QFETCH(QList<int>, isis);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, summary);
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        SurveyFilter f;
+        f.selectedIsis = isis;
+        if (start.isValid()) {
+            f.startDate = start;
+        }
+        if (end.isValid()) {
+            f.endDate = end;
+        }
+        screen->setFilter(f);
+        QCOMPARE(listedNames(screen->model()), listed);
+        auto *chip = screen->findChild<QFrame *>(u"filterChip"_s);
+        QVERIFY(chip->isVisible());
+        QCOMPARE(screen->findChild<QLabel *>(u"filterSummaryLabel"_s)->text(), summary);
+        // An empty result is an empty list, never the no-surveys text; the totals stay those of all surveys.
+        QVERIFY(!screen->findChild<QLabel *>(u"emptyLabel"_s)->isVisible());
+        QCOMPARE(screen->findChild<QLabel *>(u"totalCountLabel"_s)->text(), u"5"_s);
+        // The filter icon is blue only for an ISI selection.
+        const QImage shot = grabWindow();
+        const int blue = pixelsNear(shot, h->app->findChild<QToolButton *>(u"filterButton"_s), Theme::primary);
+        QCOMPARE(blue > 0, !isis.isEmpty());
+    }
+
+    void filterDialog()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *filterButton = h->app->findChild<QToolButton *>(u"filterButton"_s);
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
+        QCOMPARE(dialog->width(), 340);
+        // Chips 5 then 2: the summary keeps that order.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip5"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip2"_s), Qt::LeftButton);
+        QVERIFY(dialog->findChild<QPushButton *>(u"isiChip5"_s)->isChecked());
+        saveShot(dialog, u"filter_dialog_chips"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"applyButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(screen->filter().selectedIsis, (QList<int> {5, 2}));
+        QCOMPARE(screen->findChild<QLabel *>(u"filterSummaryLabel"_s)->text(), u"ISI: 5, 2"_s);
+
+        // Cancelar, or closing the dialog, keeps the filter even after chips were toggled.
+        for (bool viaCancel : {true, false}) {
+            QTest::mouseClick(filterButton, Qt::LeftButton);
+            QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
+            QVERIFY(dialog->findChild<QPushButton *>(u"isiChip2"_s)->isChecked());
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip2"_s), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip1"_s), Qt::LeftButton);
+            if (viaCancel) {
+                QTest::mouseClick(dialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
+            } else {
+                QVERIFY(pressEscape(dialog));
+            }
+            QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
+            QTest::qWait(20);
+            QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+            QCOMPARE(screen->filter().selectedIsis, (QList<int> {5, 2}));
+        }
+
+        // "Desde": the calendar opens on today within 2020..2100; a chosen day shows on the button.
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
+        auto *startButton = dialog->findChild<QPushButton *>(u"startDateButton"_s);
+        QCOMPARE(startButton->text(), u"Desde"_s);
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QDialog *picker = nullptr;
+        QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
+        auto *calendar = picker->findChild<QCalendarWidget *>();
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+        calendar->setSelectedDate({2024, 3, 11});
+        QTest::mouseClick(picker->findChild<QPushButton *>(u"pickerOkButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(startButton->text(), u"11/03/2024"_s);
+        // Reopened, the picker starts on the set day; closing it without a choice changes nothing.
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
+        QCOMPARE(picker->findChild<QCalendarWidget *>()->selectedDate(), QDate(2024, 3, 11));
+        picker->findChild<QCalendarWidget *>()->setSelectedDate({2024, 3, 1});
+        QTest::mouseClick(picker->findChild<QPushButton *>(u"pickerCancelButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr);
+        QCOMPARE(startButton->text(), u"11/03/2024"_s);
+        saveShot(dialog, u"filter_dialog_dates"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"applyButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(screen->filter().startDate, std::optional<QDate>(QDate(2024, 3, 11)));
+        QCOMPARE(listedNames(screen->model()), (QStringList {u"D"_s, u"C"_s}));
+        QCOMPARE(screen->findChild<QLabel *>(u"filterSummaryLabel"_s)->text(), u"ISI: 5, 2 | Desde: 11/03"_s);
+
+        // The chip's remove control clears the ISI selection and the dates at once.
+        QTest::mouseClick(screen->findChild<QToolButton *>(u"removeFilterButton"_s), Qt::LeftButton);
+        QVERIFY(!screen->filter().isActive());
+        QVERIFY(!screen->findChild<QFrame *>(u"filterChip"_s)->isVisible());
+        QCOMPARE(screen->model()->rowCount(), 5);
+    }
+
+    void sort_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("dateAsc") << int(SortOption::dateAsc) << QStringList {u"E"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s};
+        QTest::newRow("dateDesc") << int(SortOption::dateDesc) << QStringList {u"D"_s, u"C"_s, u"B"_s, u"A"_s, u"E"_s};
+        QTest::newRow("isiAsc") << int(SortOption::isiAsc) << QStringList {u"A"_s, u"B|D"_s, u"B|D"_s, u"C"_s, u"E"_s};
+        QTest::newRow("isiDesc") << int(SortOption::isiDesc) << QStringList {u"E"_s, u"C"_s, u"B|D"_s, u"B|D"_s, u"A"_s};
+    }
+
+    void sort()
+    {
+        QFETCH(int, option);
+        QFETCH(QStringList, order);
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        QCOMPARE(screen->sortOption(), SortOption::dateDesc);
+        // Chosen through the sort menu, whose entries are the four orders.
+        QMenu *menu = h->app->findChild<QToolButton *>(u"sortButton"_s)->menu();
+        QCOMPARE(menuEntries(menu).size(), 4);
+        QAction *action = menu->actions().at(option);
+        QCOMPARE(action->data().toInt(), option);
+        action->trigger();
+        const QStringList names = listedNames(screen->model());
+        QCOMPARE(names.size(), order.size());
+        for (int i = 0; i < names.size(); ++i) {
+            // Equal keys ("B|D") may come in either order.
+            QVERIFY2(order[i].split(u'|').contains(names[i]), qPrintable(names.join(u',')));
+        }
+    }
+
+    void menuAndLegend()
+    {
+        ProjectDetailScreen *screen = open();
+        QMenu *menu = h->app->findChild<QToolButton *>(u"projectMenuButton"_s)->menu();
+        const QList<QPair<QString, QString>> expected {
+            {u"csv"_s, u"Exportar a CSV"_s},
+            {u"pdf"_s, u"Exportar a PDF"_s},
+            {u"update_csv"_s, u"Sincronizar con Google Form"_s},
+            {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
+            {u"info"_s, u"Información"_s},
+            {u"-"_s, u"-"_s},
+            {u"delete"_s, u"Borrar Proyecto"_s},
+        };
+        QCOMPARE(menuEntries(menu).size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(menuEntries(menu)[i].first, expected[i].first);
+            if (expected[i].first != u"-"_s) {
+                QCOMPARE(menuEntries(menu)[i].second, expected[i].second);
+                QVERIFY(menu->actions()[i]->isEnabled());
+            }
+        }
+        for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {
+            auto *button = h->app->findChild<QToolButton *>(QString::fromLatin1(name));
+            QVERIFY(!button->toolTip().isEmpty());
+            QCOMPARE(button->accessibleName(), button->toolTip());
+        }
+
+        screen->runMenuAction(u"info"_s);
+        QDialog *legend = nullptr;
+        QTRY_VERIFY((legend = findDialog(u"infoDialog"_s)) != nullptr);
+        QStringList texts;
+        for (QLabel *label : legend->findChildren<QLabel *>(u"infoLineText"_s)) {
+            texts << label->text();
+        }
+        QCOMPARE(texts.size(), 6);
+        QCOMPARE(texts.first(), u"Ordenar: Cambia el orden de las encuestas por fecha o ISI."_s);
+        QCOMPARE(texts.last(), u"ISG: Índice de Satisfacción Grupal. Promedio de ISI de todas las encuestas."_s);
+        saveShot(legend, u"legend"_s);
+        // The row icons' colours appear in the legend as drawn.
+        const QImage shot = legend->grab().toImage();
+        QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kLocalColour, 10) > 10);
+        QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kImportedColour, 10) > 10);
+        QTest::mouseClick(legend->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
+
+        // The exports are started and report for themselves; the screen stays and says nothing.
+        screen->runMenuAction(u"csv"_s);
+        screen->runMenuAction(u"pdf"_s);
+        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+        QVERIFY(h->messages.isEmpty());
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << u"yes"_s;
+        QTest::newRow("no") << u"no"_s;
+        QTest::newRow("dismissed") << u"dismiss"_s;
+        QTest::newRow("failed") << u"fail"_s;
+    }
+
+    void deletion()
+    {
+        QFETCH(QString, answer);
+        ProjectDetailScreen *screen = open();
+        if (answer == u"fail"_s) {
+            DatabaseHelper::instance().database().exec(
+                "CREATE TRIGGER keep BEFORE DELETE ON projects BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
+        }
+        screen->runMenuAction(u"delete"_s);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
+        QCOMPARE(dialog->windowTitle(), u"Eliminar Proyecto"_s);
+        QCOMPARE(dialog->findChild<QLabel *>(u"confirmText"_s)->text(),
+                 u"¿Estás seguro de que deseas eliminar este proyecto? Esta acción no se puede deshacer."_s);
+        if (answer == u"no"_s) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
+        } else if (answer == u"dismiss"_s) {
+            // As the window's close button does.
+            dialog->close();
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"deleteButton"_s), Qt::LeftButton);
+        }
+        QTRY_VERIFY(findDialog(u"confirmDialog"_s) == nullptr);
+        if (answer == u"yes"_s) {
+            QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+            QVERIFY(!h->projects->getProjectById(project.id));
+            QCOMPARE(h->messages, QStringList {u"Proyecto eliminado"_s});
+            // Shown over the screen below.
+            QTRY_VERIFY(h->app->messages()->isVisible());
+            QCOMPARE(h->app->messages()->currentText(), u"Proyecto eliminado"_s);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+            QVERIFY(h->projects->getProjectById(project.id).has_value());
+            QVERIFY(h->messages.isEmpty());
+        }
+    }
+
+    void sheetEntries()
+    {
+        // Without a stored link, "Sincronizar" asks for one first; the field starts empty.
+        SheetServer server;
+        server.serveCsv(u"/pub"_s, "Marca temporal,F,V,C,A,B\r\n1/2/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                  "2/2/2024 10:00:00,No,No,No tiene ninguna calidad,c,d\r\n");
+        ProjectDetailScreen *screen = open();
+        screen->runMenuAction(u"add_csv_url"_s);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"csvUrlDialog"_s) == nullptr);
+
+        screen->runMenuAction(u"update_csv"_s);
+        QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
+        dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->setText(server.url(u"/pub"_s).toString());
+        dialog->findChild<QPushButton *>(u"saveButton"_s)->click();
+        // The imported surveys reach the panels and the list, each shown as imported.
+        QTRY_COMPARE(screen->findChild<QLabel *>(u"totalCountLabel"_s)->text(), u"2"_s);
+        QTRY_VERIFY(h->messages.contains(u"Datos actualizados desde CSV"_s));
+        QCOMPARE(screen->findChild<QLabel *>(u"isgValueLabel"_s)->text(), u"0.00 - Neutral"_s);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QVERIFY(!screen->model()->data(screen->model()->index(0), SurveyListModel::LocalOriginRole).toBool());
+        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+    }
+
+    void surveyAddedShowsOnReturn()
+    {
+        store({surveyAt(project.id, u"A"_s, {2024, 3, 10}, {9, 0}, 1)});
+        ProjectDetailScreen *screen = open();
+        QTest::mouseClick(screen->findChild<QPushButton *>(u"newSurveyButton"_s), Qt::LeftButton);
+        auto *form = h->top<SurveyFormScreen>();
+        QVERIFY(form != nullptr);
+        QCOMPARE(form->argument(), project.id);
+        h->surveys->addSurvey(surveyAt(project.id, u"N"_s, QDate::currentDate(), {8, 0}, 5));
+        h->navigator()->pop();
+        QTRY_COMPARE(screen->findChild<QLabel *>(u"totalCountLabel"_s)->text(), u"2"_s);
+        QCOMPARE(listedNames(screen->model()), (QStringList {u"N"_s, u"A"_s}));
+        QCOMPARE(screen->findChild<QLabel *>(u"isgValueLabel"_s)->text(), u"0.00 - Neutral"_s);
+        QCOMPARE(screen->distribution().count(5), qint64(1));
+    }
+
+    void keyboardAndRows()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 4);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_PageDown);
+        QVERIFY(list->currentIndex().row() > 0);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+
+        // The focused row carries a ring in the primary colour; the row's origin icon has its colour.
+        const QImage shot = grabWindow();
+        const QRect focused = list->visualRect(list->currentIndex());
+        QWidget probe(list->viewport());
+        probe.setGeometry(focused);
+        QVERIFY(pixelsNear(shot, &probe, Theme::primary, 8) > 200);
+        QVERIFY(pixelsNear(shot, &probe, SurveyDelegate::kImportedColour, 8) > 10); // C came from a sheet
+        probe.setGeometry(list->visualRect(screen->model()->index(2, 0)));
+        QCOMPARE(pixelsNear(shot, &probe, Theme::primary, 8), 0);
+        QVERIFY(pixelsNear(shot, &probe, SurveyDelegate::kLocalColour, 8) > 10); // B was typed in
+        saveShot(h->app.get(), u"project_list_focus"_s);
+
+        // Enter opens the survey under the focus; Esc goes back, twice to the home screen.
+        QTest::keyClick(list, Qt::Key_Return);
+        auto *detail = h->top<SurveyDetailScreen>();
+        QVERIFY(detail != nullptr);
+        QCOMPARE(detail->argument().openAnswer2, std::optional<QString>(u"C"_s));
+        QTest::keyClick(h->navigator()->top(), Qt::Key_Escape);
+        QTRY_COMPARE(h->top<ProjectDetailScreen>(), screen);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    void rowClickOpensDetail()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        const QRect second = list->visualRect(screen->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        auto *detail = h->top<SurveyDetailScreen>();
+        QVERIFY(detail != nullptr);
+        QCOMPARE(detail->argument(), screen->model()->surveyAt(1));
+    }
+};
+
+QTEST_MAIN(TestProjectDetail)
+#include "tst_project_detail.moc"
