@@ -236,6 +236,9 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     connect(m_list, &QListView::clicked, this, &ProjectDetailScreen::openSurvey);
     connect(m_list, &QListView::activated, this, &ProjectDetailScreen::openSurvey);
     connect(context.surveys, &SurveyProvider::changed, this, &ProjectDetailScreen::scheduleRefresh);
+    if (context.messages != nullptr) {
+        connect(context.messages, &MessageBar::occupiedHeightChanged, this, &ProjectDetailScreen::placeNewSurveyButton);
+    }
 
     showStatistics();
     showFilterState();
@@ -497,6 +500,8 @@ void ProjectDetailScreen::resizeEvent(QResizeEvent *event)
 void ProjectDetailScreen::placeNewSurveyButton()
 {
     m_newSurvey->adjustSize();
-    m_newSurvey->move((width() - m_newSurvey->width()) / 2, height() - m_newSurvey->height() - 8);
+    // Moves up while a message shows at the window's foot, so both stay readable and usable.
+    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
+    m_newSurvey->move((width() - m_newSurvey->width()) / 2, height() - m_newSurvey->height() - 8 - lift);
     m_newSurvey->raise();
 }
