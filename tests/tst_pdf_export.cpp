@@ -90,6 +90,13 @@ class TestPdfExport : public QObject
     // The report's text as pdftotext lays it out, after qpdf has found the file sound.
     QString textOf(const QString &path)
     {
+        // Kept for a look at the rendered pages when pictures are asked for.
+        if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString copy = QDir(shots).filePath(u"%1_%2"_s.arg(QLatin1StringView(QTest::currentTestFunction())).arg(QFileInfo(path).fileName()));
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+        }
         int exitCode = -1;
         const QString check = run(u"qpdf"_s, {u"--check"_s, path}, &exitCode);
         if (exitCode != 0) {

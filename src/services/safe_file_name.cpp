@@ -38,6 +38,10 @@ bool reservedOnWindows(const QString &name)
 
 QString safeFileName(const QString &text)
 {
+    // Nothing but blanks and dots names nothing.
+    if (QString(text).remove(u'.').trimmed().isEmpty()) {
+        return u"proyecto"_s;
+    }
     QString name = text.left(kMaxLength);
     // Never split a surrogate pair at the cut.
     if (!name.isEmpty() && name.back().isHighSurrogate()) {
@@ -53,9 +57,6 @@ QString safeFileName(const QString &text)
     }
     for (qsizetype i = name.size() - 1; i >= 0 && (name.at(i) == u'.' || name.at(i) == u' '); --i) {
         name[i] = u'_';
-    }
-    if (name.trimmed().isEmpty()) {
-        return u"proyecto"_s;
     }
     if (reservedOnWindows(name)) {
         name.prepend(u'_');
