@@ -165,6 +165,9 @@ private Q_SLOTS:
         press(dialog, u"saveEntry"_s);
         QTRY_VERIFY(h.messages.contains(u"CSV guardado exitosamente"_s));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        // The window is no longer dimmed.
+        const QImage window = h.app->grab().toImage();
+        QCOMPARE(window.pixelColor(QPoint(4, window.height() / 2)), QColor(Qt::white));
         const QByteArray savedBytes = readAll(saved);
         QVERIFY(savedBytes.startsWith("ID,ISI,Fecha Creaci\xF3n,"));
         QVERIFY(savedBytes.endsWith(",\"Opini\xF3n, con coma\","));
