@@ -137,7 +137,7 @@ QString safeLink(const QString &address)
 class Composer
 {
 public:
-    Composer(const Progress &progress)
+    explicit Composer(const Progress &progress)
         : m_progress(progress)
     {
         m_pages.append(ReportPage());
