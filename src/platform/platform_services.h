@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 // Everything that touches the real desktop. The program uses one DesktopPlatform; tests install a fake
@@ -28,4 +31,11 @@ public:
     // Asks where to save, writes the bytes there and gives the chosen path; nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                          QString filter, QByteArray bytes) = 0;
+
+    // Hands files to the system's share sheet with a text and a subject, and completes once they are handed
+    // over; fails with a Spanish message when nothing could take them.
+    virtual QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) = 0;
+    // Shows the print dialog for an A4 printer (2 cm margins, painted from the paper's corner) with the job
+    // name; gives the printer the user set up, or nothing when cancelled.
+    virtual QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) = 0;
 };

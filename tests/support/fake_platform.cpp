@@ -2,7 +2,10 @@
 
 #include "platform/desktop_platform.h"
 
+#include "core/failure.h"
+
 #include <QDir>
+#include <QPrinter>
 
 using namespace Qt::StringLiterals;
 
@@ -60,4 +63,31 @@ QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString ti
     }
     std::optional<QString> answer = nextSavePath;
     co_return answer;
+}
+
+QCoro::Task<> FakePlatform::share(QWidget *, QStringList files, QString text, QString subject)
+{
+    shares.append(ShareCall {files, text, subject});
+    if (!shareFailure.isEmpty()) {
+        throw Failure(shareFailure);
+    }
+    co_return;
+}
+
+QCoro::Task<std::shared_ptr<QPrinter>> FakePlatform::choosePrinter(QWidget *, QString jobName)
+{
+    ++printDialogs;
+    lastPrintJobName = jobName;
+    if (!nextPrintPath) {
+        co_return std::shared_ptr<QPrinter>();
+    }
+    // A printer that prints to a PDF file, set up as the real dialog would leave it.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(*nextPrintPath);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                       QPageLayout::Millimeter));
+    printer->setFullPage(true);
+    co_return printer;
 }

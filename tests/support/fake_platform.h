@@ -23,6 +23,8 @@ public:
     QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                  QString filter, QByteArray bytes) override;
+    QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) override;
+    QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) override;
 
     QString root() const { return m_dir.path(); }
     // Drops the preferences object so a fresh one reads the file again.
@@ -40,6 +42,21 @@ public:
     QString lastSuggestedName;
     int openDialogs = 0;
     int saveDialogs = 0;
+
+    // Share sheet: every call in order; a set failure message makes the next calls fail with it.
+    struct ShareCall
+    {
+        QStringList files;
+        QString text;
+        QString subject;
+    };
+    QList<ShareCall> shares;
+    QString shareFailure;
+
+    // Print dialog: the printer writes a PDF to this path; nullopt means cancelled.
+    std::optional<QString> nextPrintPath;
+    QString lastPrintJobName;
+    int printDialogs = 0;
 
 private:
     QTemporaryDir m_dir;

@@ -1,16 +1,302 @@
 #include "report_export.h"
 
-// Not offered yet: both entries do nothing until the export dialogs exist.
-namespace ReportExport {
+#include "core/failure.h"
+#include "platform/desktop_platform.h"
+#include "platform/platform_services.h"
+#include "providers/survey_provider.h"
+#include "services/csv_export.h"
+#include "services/pdf_export.h"
+#include "ui/controls/export_dialog.h"
+#include "ui/flows/background_job.h"
+#include "ui/frame/message_bar.h"
+#include "ui/frame/theme.h"
 
-QCoro::Task<> exportToCSV(QWidget *, ViewPresent, AppContext, Project)
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPrinter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSubject = u"Encuestas del proyecto"_s;
+constexpr int kSavedMessageMs = 2000;
+
+// The path of a file written for sharing: always directly inside the documents folder.
+QString sharedFilePath(PlatformServices &platform, const QString &fileName)
 {
-    co_return;
+    const QString folder = platform.documentsFolder();
+    if (!QDir().mkpath(folder)) {
+        throw Failure(u"No se pudo abrir la carpeta de documentos"_s);
+    }
+    const QString path = QDir(folder).filePath(fileName);
+    if (QFileInfo(path).absoluteDir() != QDir(folder)) {
+        throw Failure(u"Nombre de archivo no válido: "_s + fileName);
+    }
+    return path;
 }
 
-QCoro::Task<> exportToPDF(QWidget *, ViewPresent, AppContext, Project)
+void showFailure(const ViewPresent &viewPresent, const AppContext &context, const QString &prefix,
+                 std::optional<QColor> background = {})
 {
-    co_return;
+    if (viewPresent()) {
+        context.messages->showMessage(prefix + describeCurrentFailure(), MessageBar::kDefaultMs, background);
+    }
+}
+
+QString surveysDone(qint64 done, qint64 total, const QString &what)
+{
+    return what + u": "_s + QString::number(done) + u" de "_s + QString::number(total) + u" encuestas"_s;
+}
+
+QString pagesDone(qint64 done, qint64 total, const QString &what)
+{
+    return what + u": página "_s + QString::number(done) + u" de "_s + QString::number(total);
+}
+
+// Hands each entry chosen in the dialog to act, one at a time, until the dialog is closed. (Arguments of
+// awaited calls are named values throughout: this compiler destroys some temporaries of a co_await twice.)
+QCoro::Task<> runDialog(QPointer<ExportDialog> dialog, std::function<QCoro::Task<>(int)> act)
+{
+    while (dialog && dialog->isOpen()) {
+        const int choice = co_await qCoro(dialog.data(), &ExportDialog::chosen);
+        if (!dialog || !dialog->isOpen() || choice < 0) {
+            break;
+        }
+        dialog->setBusy(true);
+        co_await act(choice);
+        if (dialog) {
+            dialog->setBusy(false);
+        }
+    }
+    if (dialog) {
+        dialog->deleteLater();
+    }
+}
+
+bool stillOpen(const QPointer<ExportDialog> &dialog)
+{
+    return dialog && dialog->isOpen();
+}
+
+QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                      QString text, QPointer<ExportDialog> dialog)
+{
+    try {
+        const QByteArray bytes = CsvExport::savedFileBytes(text);
+        const QString name = CsvExport::proposedSaveName(project.name, QDateTime::currentMSecsSinceEpoch());
+        const QString title = u"Guardar CSV"_s;
+        const QString filter = u"Archivos CSV (*.csv)"_s;
+        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
+        if (!path || !stillOpen(dialog)) {
+            co_return;
+        }
+        context.messages->showMessage(u"CSV guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
+        dialog->dismiss();
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
+    }
+}
+
+QCoro::Task<> shareCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       QString text, QPointer<ExportDialog> dialog)
+{
+    try {
+        const QString path = sharedFilePath(*context.platform, CsvExport::shareFileName(project.name));
+        writeFileAtomically(path, CsvExport::sharedFileBytes(text));
+        const QStringList files(path);
+        const QString message = u"Exportación CSV: "_s + project.name;
+        co_await context.platform->share(parent, files, message, kSubject);
+        if (stillOpen(dialog)) {
+            dialog->dismiss();
+        }
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al compartir: "_s);
+    }
+}
+
+// The PDF bytes of the laid-out report, made once and kept for the other entries.
+QCoro::Task<std::optional<QByteArray>> pdfBytes(QPointer<QWidget> parent, PdfExport::ReportLayout layout,
+                                                std::shared_ptr<std::optional<QByteArray>> cache)
+{
+    if (*cache) {
+        std::optional<QByteArray> bytes = *cache;
+        co_return bytes;
+    }
+    const qint64 pages = layout.pages.size();
+    const QString title = u"Exportar PDF"_s;
+    const std::function<QString(qint64)> describe = [pages](qint64 done) {
+        return pagesDone(done, pages, u"Escribiendo el PDF"_s);
+    };
+    const std::function<QByteArray(const BackgroundJob::Progress &)> work =
+        [layout](const BackgroundJob::Progress &progress) { return PdfExport::writePdf(layout, progress); };
+    std::optional<QByteArray> bytes = co_await BackgroundJob::run<QByteArray>(parent, title, describe, pages, work);
+    *cache = bytes;
+    co_return bytes;
+}
+
+QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
+                       QPointer<ExportDialog> dialog)
+{
+    try {
+        const std::optional<QByteArray> bytes = co_await pdfBytes(parent, layout, cache);
+        if (!bytes || !stillOpen(dialog)) {
+            co_return;
+        }
+        const QString path = sharedFilePath(*context.platform, PdfExport::shareFileName(project.name));
+        writeFileAtomically(path, *bytes);
+        const QStringList files(path);
+        const QString message = u"Exportación PDF: "_s + project.name;
+        co_await context.platform->share(parent, files, message, kSubject);
+        if (stillOpen(dialog)) {
+            dialog->dismiss();
+        }
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al compartir: "_s);
+    }
+}
+
+QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                      PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
+                      QPointer<ExportDialog> dialog)
+{
+    try {
+        const std::optional<QByteArray> bytes = co_await pdfBytes(parent, layout, cache);
+        if (!bytes || !stillOpen(dialog)) {
+            co_return;
+        }
+        const QString title = u"Guardar PDF"_s;
+        const QString name = PdfExport::proposedSaveName(project);
+        const QString filter = u"Archivos PDF (*.pdf)"_s;
+        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, *bytes);
+        if (!path || !stillOpen(dialog)) {
+            co_return;
+        }
+        context.messages->showMessage(u"PDF guardado exitosamente"_s, kSavedMessageMs);
+        dialog->dismiss();
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al guardar: "_s);
+    }
+}
+
+QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context,
+                       PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog)
+{
+    try {
+        const QString jobName = u"Document"_s;
+        const std::shared_ptr<QPrinter> printer = co_await context.platform->choosePrinter(parent, jobName);
+        if (printer && stillOpen(dialog)) {
+            const qint64 pages = layout.pages.size();
+            const QString title = u"Imprimir"_s;
+            const std::function<QString(qint64)> describe = [pages](qint64 done) {
+                return pagesDone(done, pages, u"Imprimiendo"_s);
+            };
+            const std::function<bool(const BackgroundJob::Progress &)> work =
+                [printer, layout](const BackgroundJob::Progress &progress) {
+                    PdfExport::paintReport(*printer, layout, progress);
+                    return true;
+                };
+            const std::optional<bool> printed = co_await BackgroundJob::run<bool>(parent, title, describe, pages, work);
+            if (!printed) {
+                // Cancelled while printing: the pages sent so far are the printer's; the dialog stays.
+                co_return;
+            }
+        }
+        if (stillOpen(dialog)) {
+            dialog->dismiss();
+        }
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al imprimir: "_s);
+    }
+}
+
+} // namespace
+
+namespace ReportExport {
+
+QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+{
+    QPointer<QWidget> parent = dialogParent;
+    QPointer<ExportDialog> dialog;
+    QString text;
+    try {
+        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
+        const qint64 total = surveys.size();
+        const QString title = u"Exportar CSV"_s;
+        const std::function<QString(qint64)> describe = [total](qint64 done) {
+            return surveysDone(done, total, u"Preparando el CSV"_s);
+        };
+        const std::function<QString(const BackgroundJob::Progress &)> work =
+            [surveys](const BackgroundJob::Progress &progress) { return CsvExport::buildCsvText(surveys, progress); };
+        std::optional<QString> built = co_await BackgroundJob::run<QString>(dialogParent, title, describe, total, work);
+        if (!built || !viewPresent() || !parent) {
+            co_return;
+        }
+        text = *built;
+        dialog = new ExportDialog(parent, u"Exportar CSV"_s,
+                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+        return choice == 0 ? shareCsv(parent, viewPresent, context, project, text, dialog)
+                           : saveCsv(parent, viewPresent, context, project, text, dialog);
+    };
+    co_await runDialog(dialog, act);
+}
+
+QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+{
+    QPointer<QWidget> parent = dialogParent;
+    QPointer<ExportDialog> dialog;
+    PdfExport::ReportLayout layout;
+    try {
+        // The group index comes from the same list as the rest of the report, so the two always agree.
+        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
+        const QImage logo(u":/images/logo_icon.png"_s);
+        if (logo.isNull()) {
+            throw Failure(u"No se pudo leer el logo de la aplicación"_s);
+        }
+        const qint64 total = surveys.size();
+        const QString title = u"Exportar PDF"_s;
+        const std::function<QString(qint64)> describe = [total](qint64 done) {
+            return surveysDone(done, total, u"Preparando el informe"_s);
+        };
+        const std::function<PdfExport::ReportLayout(const BackgroundJob::Progress &)> work =
+            [project, surveys, logo](const BackgroundJob::Progress &progress) {
+                return PdfExport::layoutReport(project, surveys, logo, progress);
+            };
+        std::optional<PdfExport::ReportLayout> laidOut =
+            co_await BackgroundJob::run<PdfExport::ReportLayout>(dialogParent, title, describe, total, work);
+        if (!laidOut || !viewPresent() || !parent) {
+            co_return;
+        }
+        layout = *laidOut;
+        dialog = new ExportDialog(parent, u"Exportar PDF"_s,
+                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
+                                   {u"Imprimir"_s, u"print"_s, u"printEntry"_s}});
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    auto cache = std::make_shared<std::optional<QByteArray>>();
+    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+        switch (choice) {
+        case 0:
+            return sharePdf(parent, viewPresent, context, project, layout, cache, dialog);
+        case 1:
+            return savePdf(parent, viewPresent, context, project, layout, cache, dialog);
+        default:
+            return printPdf(parent, viewPresent, context, layout, dialog);
+        }
+    };
+    co_await runDialog(dialog, act);
 }
 
 } // namespace ReportExport

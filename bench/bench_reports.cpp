@@ -1,0 +1,123 @@
+// Measures the two reports at research-group sizes: the PDF of a large project (layout, PDF bytes, pages,
+// size) and the CSV of a very large one, each after reading the surveys from the database.
+// Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
+#include "core/isi_calculator.h"
+#include "services/csv_export.h"
+#include "services/pdf_export.h"
+#include "storage/database_helper.h"
+#include "support/fake_platform.h"
+#include "support/gui_harness.h"
+#include "support/samples.h"
+#include "ui/frame/theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Surveys as a real sheet gives them: varied codes, open answers of a sentence or two, a few with commas,
+// quotes and line breaks.
+QList<Survey> makeSurveys(const Project &project, int count)
+{
+    QList<Survey> surveys;
+    surveys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Survey s = sampleSurvey(project.id, 1 + i % 3, 1 + i / 3 % 3, 1 + i / 9 % 6);
+        s.openAnswer1 = u"Respuesta abierta número %1: el curso me ayudó a entender mejor la materia"_s.arg(i);
+        s.openAnswer2 = i % 10 == 0 ? u"Más práctica, \"ejemplos\" reales\ny menos teoría"_s : u"Nada que agregar"_s;
+        s.origin = i % 2 ? u"csv"_s : u"local"_s;
+        surveys.append(s);
+    }
+    return surveys;
+}
+
+template <typename F>
+double timeMs(F &&f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The project's surveys as the reports get them: stored, then read back.
+QList<Survey> storedSurveys(const Project &project, int count, double *readMs)
+{
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.insertProject(project);
+    const QList<Survey> made = makeSurveys(project, count);
+    db.runTransaction([&](SQLite::Database &connection) { DatabaseHelper::insertSurveys(connection, made); });
+    QList<Survey> read;
+    *readMs = timeMs([&] { read = db.getSurveysByProject(project.id); });
+    return read;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Theme::registerFonts();
+    const int pdfSurveys = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int csvSurveys = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    std::printf("PDF of %d surveys, CSV of %d surveys, repeats: %d (median shown)\n", pdfSurveys, csvSurveys,
+                repeats);
+
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper::instance().database();
+    Project project = sampleProject(u"Evaluación del curso de Cálculo"_s);
+    project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
+    double pdfReadMs = 0;
+    const QList<Survey> pdfInput = storedSurveys(project, pdfSurveys, &pdfReadMs);
+    const QImage logo(u":/images/logo_icon.png"_s);
+
+    std::vector<double> layoutMs, writeMs;
+    qsizetype pages = 0;
+    qsizetype bytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+        PdfExport::ReportLayout layout;
+        layoutMs.push_back(timeMs([&] { layout = PdfExport::layoutReport(project, pdfInput, logo); }));
+        QByteArray pdf;
+        writeMs.push_back(timeMs([&] { pdf = PdfExport::writePdf(layout); }));
+        pages = layout.pages.size();
+        bytes = pdf.size();
+    }
+    std::printf("read %6d surveys:          %9.1f ms\n", pdfSurveys, pdfReadMs);
+    std::printf("PDF layout:                   %9.1f ms\n", median(layoutMs));
+    std::printf("PDF bytes:                    %9.1f ms\n", median(writeMs));
+    std::printf("PDF total (layout + bytes):   %9.1f ms, %lld pages, %.1f MiB\n",
+                median(layoutMs) + median(writeMs), qlonglong(pages), double(bytes) / (1024 * 1024));
+
+    Project big = sampleProject(u"Encuesta nacional"_s);
+    double csvReadMs = 0;
+    const QList<Survey> csvInput = storedSurveys(big, csvSurveys, &csvReadMs);
+    std::vector<double> textMs, savedMs;
+    qsizetype csvBytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+        QString text;
+        textMs.push_back(timeMs([&] { text = CsvExport::buildCsvText(csvInput); }));
+        savedMs.push_back(timeMs([&] { csvBytes = CsvExport::savedFileBytes(text).size(); }));
+    }
+    std::printf("read %6d surveys:          %9.1f ms\n", csvSurveys, csvReadMs);
+    std::printf("CSV text:                     %9.1f ms\n", median(textMs));
+    std::printf("CSV saved bytes (Latin-1):    %9.1f ms, %.1f MiB\n", median(savedMs),
+                double(csvBytes) / (1024 * 1024));
+    std::printf("CSV total (text + bytes):     %9.1f ms\n", median(textMs) + median(savedMs));
+    DatabaseHelper::instance().close();
+    DatabaseHelper::instance().setHost(nullptr);
+    return 0;
+}

@@ -1,0 +1,562 @@
+#include "pdf_export.h"
+
+#include "core/failure.h"
+#include "isi_distribution_chart.h"
+#include "report_cancelled.h"
+#include "safe_file_name.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QStringBuilder>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace PdfExport {
+
+namespace {
+
+constexpr qreal kContentWidth = kPageWidth - 2 * kMargin;
+constexpr qreal kContentBottom = kPageHeight - kMargin;
+constexpr qreal kLogoSize = 48;
+constexpr qreal kLogoRadius = 8;
+constexpr qreal kRuleBand = 16;
+constexpr qreal kRuleThickness = 0.75;
+constexpr qreal kSpace = 20;
+constexpr qreal kChartGap = 8;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kAccent = 0xFF004E9B;
+constexpr QRgb kRuleColour = 0xFF9E9E9E;
+constexpr QRgb kContradictory = 0xFFA02A2A;
+constexpr qint64 kProgressEvery = 100;
+
+// One font object per role, made on the thread that uses them. Hinting is off so that what layout measures
+// is what the PDF and the printer draw.
+class Fonts
+{
+public:
+    Fonts()
+    {
+        const auto make = [](int pixels, bool bold, bool underline = false) {
+            QFont font(u"Noto Sans"_s);
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            font.setUnderline(underline);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            // No ligatures: the report's text is searched and copied, and "fi" must stay two letters.
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            return font;
+        };
+        m_fonts = {make(12, false), make(12, true),  make(16, false), make(16, true),
+                   make(24, false), make(40, true), make(12, false, true)};
+        for (const QFont &font : m_fonts) {
+            m_metrics.emplace_back(font);
+        }
+    }
+
+    const QFont &font(FontRole role) const { return m_fonts[size_t(role)]; }
+    const QFontMetricsF &metrics(FontRole role) const { return m_metrics[size_t(role)]; }
+
+private:
+    std::array<QFont, 7> m_fonts;
+    std::vector<QFontMetricsF> m_metrics;
+};
+
+// A piece of a row in one style.
+struct Segment
+{
+    Segment(QString t, FontRole f, QRgb c = kBlack, QString l = {})
+        : text(std::move(t)), font(f), colour(c), link(std::move(l))
+    {
+    }
+
+    QString text;
+    FontRole font = FontRole::Regular12;
+    QRgb colour = kBlack;
+    QString link;
+};
+
+// One laid-out line of a row: texts placed relative to the line's left edge and baseline.
+struct Line
+{
+    QList<PlacedText> texts;
+    qreal ascent = 0;
+    qreal height = 0;
+};
+
+// Text as the layout engine breaks it: every kind of line break becomes a line separator, and other control
+// characters, which no font draws, become blanks.
+QString layoutText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                ++i;
+            }
+            out += QChar::LineSeparator;
+        } else if (c == u'\n' || c == QChar::ParagraphSeparator) {
+            out += QChar::LineSeparator;
+        } else if (c != u'\t' && (c.unicode() < 0x20 || c.unicode() == 0x7F)) {
+            out += u' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Link targets as the PDF writer stores them: in a literal string, unescaped and in Latin-1, so everything
+// outside printable ASCII and the string's own delimiters are percent-encoded first.
+QString safeLink(const QString &address)
+{
+    const QByteArray encoded = QUrl(address.trimmed()).toEncoded();
+    QString out;
+    for (const char c : encoded) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '(' || c == ')' || c == '\\') {
+            out += u'%' + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        } else {
+            out += QLatin1Char(c);
+        }
+    }
+    return out;
+}
+
+class Composer
+{
+public:
+    explicit Composer(const Progress &progress)
+        : m_progress(progress)
+    {
+        m_pages.append(ReportPage());
+    }
+
+    const Fonts &fonts() const { return m_fonts; }
+
+    // Breaks the segments into lines no wider than width. Most rows are one short line and are measured
+    // directly; longer or multi-line rows go through the text layout engine.
+    QList<Line> breakLines(const QList<Segment> &segments, qreal width) const
+    {
+        bool simple = true;
+        qreal total = 0;
+        for (const Segment &s : segments) {
+            for (const QChar c : s.text) {
+                if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                    simple = false;
+                    break;
+                }
+            }
+            if (!simple) {
+                break;
+            }
+            total += m_fonts.metrics(s.font).horizontalAdvance(s.text);
+        }
+        if (simple && total <= width) {
+            Line line;
+            qreal x = 0;
+            qreal descent = 0;
+            qreal leading = 0;
+            for (const Segment &s : segments) {
+                const QFontMetricsF &m = m_fonts.metrics(s.font);
+                line.ascent = std::max(line.ascent, m.ascent());
+                descent = std::max(descent, m.descent());
+                leading = std::max(leading, m.leading());
+                if (!s.text.isEmpty()) {
+                    line.texts.append(PlacedText {QPointF(x, 0), s.font, s.colour, s.text, s.link});
+                }
+                x += m.horizontalAdvance(s.text);
+            }
+            line.height = line.ascent + descent + leading;
+            return {line};
+        }
+        return breakWithLayout(segments, width);
+    }
+
+    QList<Line> breakWithLayout(const QList<Segment> &segments, qreal width) const
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        QList<qsizetype> starts;
+        for (const Segment &s : segments) {
+            starts.append(text.size());
+            const QString piece = layoutText(s.text);
+            QTextCharFormat format;
+            format.setFont(m_fonts.font(s.font));
+            formats.append(QTextLayout::FormatRange {int(text.size()), int(piece.size()), format});
+            text += piece;
+        }
+        starts.append(text.size());
+
+        QTextLayout layout(text, m_fonts.font(FontRole::Regular12));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setFormats(formats);
+        layout.beginLayout();
+        QList<Line> lines;
+        for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+            tl.setLineWidth(width);
+            Line line;
+            line.ascent = tl.ascent();
+            line.height = tl.ascent() + tl.descent() + tl.leading();
+            const qsizetype lineStart = tl.textStart();
+            const qsizetype lineEnd = lineStart + tl.textLength();
+            for (qsizetype i = 0; i < segments.size(); ++i) {
+                const qsizetype from = std::max(lineStart, starts[i]);
+                const qsizetype to = std::min(lineEnd, starts[i + 1]);
+                if (from >= to) {
+                    continue;
+                }
+                QString piece = text.mid(from, to - from);
+                while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back() == u' ')) {
+                    piece.chop(1);
+                }
+                if (piece.isEmpty()) {
+                    continue;
+                }
+                const Segment &s = segments[i];
+                line.texts.append(PlacedText {QPointF(tl.cursorToX(int(from)), 0), s.font, s.colour, piece, s.link});
+            }
+            lines.append(line);
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // Places a row's lines; a row that fits on a page is never split, a taller one breaks between lines.
+    void placeRow(const QList<Line> &lines, qreal left = kMargin)
+    {
+        qreal total = 0;
+        for (const Line &line : lines) {
+            total += line.height;
+        }
+        if (total <= kContentBottom - kMargin) {
+            ensureRoom(total);
+        }
+        for (const Line &line : lines) {
+            ensureRoom(line.height);
+            for (PlacedText text : line.texts) {
+                text.baseline += QPointF(left, m_y + line.ascent);
+                page().texts.append(std::move(text));
+            }
+            m_y += line.height;
+        }
+    }
+
+    void row(const QList<Segment> &segments) { placeRow(breakLines(segments, kContentWidth)); }
+
+    void labelled(const QString &label, const QString &value)
+    {
+        row({Segment {label, FontRole::Bold12}, Segment {value, FontRole::Regular12}});
+    }
+
+    void rule()
+    {
+        ensureRoom(kRuleBand);
+        page().rules.append(m_y + kRuleBand / 2);
+        m_y += kRuleBand;
+    }
+
+    void space(qreal points)
+    {
+        if (m_y + points > kContentBottom) {
+            newPage();
+        } else {
+            m_y += points;
+        }
+    }
+
+    // Item 1: the name at the left, the logo at the right end of its first line.
+    void heading(const QString &name)
+    {
+        QList<Line> lines = breakLines({Segment {name, FontRole::Regular24}}, kContentWidth - kLogoSize - 12);
+        if (lines.isEmpty()) {
+            lines.append(Line());
+        }
+        Line &first = lines.first();
+        if (first.height < kLogoSize) {
+            first.ascent += (kLogoSize - first.height) / 2;
+            first.height = kLogoSize;
+        }
+        ensureRoom(first.height);
+        page().logos.append(QRectF(kMargin + kContentWidth - kLogoSize, m_y, kLogoSize, kLogoSize));
+        placeRow(lines);
+    }
+
+    // Item 19: logo, 16 points, "Tamsel" in the accent colour, centred as one row.
+    void closing()
+    {
+        const QFontMetricsF &m = m_fonts.metrics(FontRole::Bold40);
+        const QString title = u"Tamsel"_s;
+        const qreal width = kLogoSize + 16 + m.horizontalAdvance(title);
+        const qreal height = std::max(kLogoSize, m.height());
+        ensureRoom(height);
+        const qreal left = kMargin + (kContentWidth - width) / 2;
+        page().logos.append(QRectF(left, m_y + (height - kLogoSize) / 2, kLogoSize, kLogoSize));
+        const qreal baseline = m_y + (height - m.height()) / 2 + m.ascent();
+        page().texts.append(PlacedText {QPointF(left + kLogoSize + 16, baseline), FontRole::Bold40, kAccent, title, {}});
+        m_y += height;
+    }
+
+    void chart(qreal height)
+    {
+        ensureRoom(kChartGap + height);
+        page().chart = QRectF(kMargin, m_y + kChartGap, kContentWidth, height);
+        m_y += kChartGap + height;
+    }
+
+    void surveyDone(qint64 done)
+    {
+        if (done % kProgressEvery == 0 && m_progress && !m_progress(done)) {
+            throw ReportCancelled();
+        }
+    }
+
+    QList<ReportPage> takePages() { return std::move(m_pages); }
+
+private:
+    ReportPage &page() { return m_pages.last(); }
+
+    void newPage()
+    {
+        m_pages.append(ReportPage());
+        m_y = kMargin;
+    }
+
+    // Starts a new page when the height does not fit below what the current page holds.
+    void ensureRoom(qreal height)
+    {
+        if (m_y + height > kContentBottom && m_y > kMargin) {
+            newPage();
+        }
+    }
+
+    const Progress &m_progress;
+    Fonts m_fonts;
+    QList<ReportPage> m_pages;
+    qreal m_y = kMargin;
+};
+
+QFont chartFont()
+{
+    QFont font(u"Noto Sans"_s);
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+void drawLogo(QPainter &painter, const QImage &logo, const QRectF &box)
+{
+    if (logo.isNull()) {
+        return;
+    }
+    // Scaled to fit the box, centred, corners rounded.
+    QSizeF size = logo.size();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(target, kLogoRadius, kLogoRadius);
+    painter.setClipPath(clip);
+    painter.drawImage(target, logo);
+    painter.restore();
+}
+
+void drawLink(QPainter &painter, const Fonts &fonts, const PlacedText &text)
+{
+    // Drawn through the text layout engine so that the PDF writer sees the anchor and adds a link annotation.
+    QTextLayout layout(text.text, fonts.font(text.font));
+    QTextCharFormat format;
+    format.setFont(fonts.font(text.font));
+    format.setForeground(QColor::fromRgba(text.colour));
+    format.setAnchor(true);
+    format.setAnchorHref(text.link);
+    layout.setFormats({QTextLayout::FormatRange {0, int(text.text.size()), format}});
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(int(text.text.size()));
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    layout.draw(&painter, text.baseline - QPointF(0, line.ascent()));
+}
+
+} // namespace
+
+QString isgText(double isg)
+{
+    return QString::number(isg, 'f', 2);
+}
+
+QString proposedSaveName(const Project &project)
+{
+    return safeFileName(project.name) % u'_' % safeFileName(project.id) % u".pdf"_s;
+}
+
+QString shareFileName(const QString &projectName)
+{
+    return safeFileName(projectName) % u"_surveys.pdf"_s;
+}
+
+ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
+                          const Progress &progress)
+{
+    ReportLayout report;
+    report.title = project.name;
+    report.logo = logo;
+    report.distribution = computeIsiDistribution(surveys);
+    const IsiDistribution &d = report.distribution;
+
+    Composer c(progress);
+    c.heading(project.name);
+    QList<Segment> isgRow {Segment {u"ISG: "_s, FontRole::Bold16}, Segment {isgText(d.isg), FontRole::Regular16}};
+    const QString interval = isgIntervalText(d);
+    if (!interval.isEmpty()) {
+        isgRow.append(Segment {u"   "_s + interval, FontRole::Regular12});
+    }
+    c.row(isgRow);
+    c.labelled(u"ID: "_s, project.id);
+    c.labelled(u"Fecha de creación: "_s, project.createdAt.toReportString());
+    QList<Segment> linkRow {Segment {u"Google Form - CSV URL: "_s, FontRole::Bold12}};
+    if (!project.csvUrl.isEmpty()) {
+        linkRow.append(Segment {project.csvUrl, FontRole::Link12, kAccent, safeLink(project.csvUrl)});
+    }
+    c.row(linkRow);
+    c.labelled(u"Cantidad de respuestas contradictorias: "_s, QString::number(d.contradictory()));
+    c.rule();
+    c.labelled(u"Pregunta 1: "_s, project.factibilityQuestion);
+    c.labelled(u"Pregunta 2: "_s, project.viabilityQuestion);
+    c.labelled(u"Pregunta 3: "_s, project.qualityQuestion);
+    c.labelled(u"Pregunta Abierta 1: "_s, project.openQuestion1);
+    c.labelled(u"Pregunta Abierta 2: "_s, project.openQuestion2);
+    c.labelled(u"Encuestas registradas: "_s, u"("_s + QString::number(surveys.size()) + u")"_s);
+    if (d.total > 0) {
+        c.chart(isiChartPreferredHeight(chartFont()));
+    }
+    c.rule();
+    c.space(kSpace);
+    c.rule();
+
+    const QString q1 = project.factibilityQuestion + u": "_s;
+    const QString q2 = project.viabilityQuestion + u": "_s;
+    const QString q3 = project.qualityQuestion + u": "_s;
+    const QString open1 = project.openQuestion1 + u": "_s;
+    const QString open2 = project.openQuestion2 + u": "_s;
+    qint64 done = 0;
+    for (const Survey &s : surveys) {
+        c.labelled(u"Encuesta ID: "_s, s.id);
+        c.labelled(u"ISI: "_s, QString::number(s.isi));
+        c.labelled(u"Fecha: "_s, s.createdAt.toReportString());
+        c.labelled(u"Proyecto ID: "_s, s.projectId);
+        c.labelled(u"Origen: "_s, s.origin);
+        c.labelled(q1, QString::number(s.question1));
+        c.labelled(q2, QString::number(s.question2));
+        c.labelled(q3, QString::number(s.question3));
+        // An absent answer (possible only in a file written by another tool) prints as nothing.
+        c.labelled(open1, s.openAnswer1.value_or(QString()));
+        c.labelled(open2, s.openAnswer2.value_or(QString()));
+        c.rule();
+        c.surveyDone(++done);
+    }
+    c.space(kSpace);
+    c.closing();
+    report.pages = c.takePages();
+    return report;
+}
+
+void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Progress &progress)
+{
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        throw Failure(u"No se pudo empezar a dibujar el documento"_s);
+    }
+    const Fonts fonts;
+    // Points to device units; on paper smaller than A4 the whole page shrinks so nothing is cut off.
+    const QSizeF paper = device.pageLayout().fullRectPoints().size();
+    const qreal fit = std::min({1.0, paper.width() / kPageWidth, paper.height() / kPageHeight});
+    const qreal scale = device.logicalDpiX() / 72.0 * fit;
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    IsiChartStyle chartStyle {chartFont(), QColor::fromRgba(kBlack), QColor::fromRgba(kAccent),
+                              QColor::fromRgba(kContradictory)};
+    QPen rulePen(QColor::fromRgba(kRuleColour), kRuleThickness);
+    rulePen.setCapStyle(Qt::FlatCap);
+
+    qint64 done = 0;
+    for (const ReportPage &page : layout.pages) {
+        if (done > 0 && !device.newPage()) {
+            throw Failure(u"No se pudo añadir una página al documento"_s);
+        }
+        painter.setPen(rulePen);
+        for (const qreal y : page.rules) {
+            painter.drawLine(QPointF(kMargin, y), QPointF(kPageWidth - kMargin, y));
+        }
+        for (const QRectF &box : page.logos) {
+            drawLogo(painter, layout.logo, box);
+        }
+        if (page.chart) {
+            paintIsiDistribution(painter, *page.chart, layout.distribution, chartStyle);
+        }
+        FontRole current = FontRole::Regular12;
+        QRgb colour = kBlack;
+        painter.setFont(fonts.font(current));
+        painter.setPen(QColor::fromRgba(colour));
+        for (const PlacedText &text : page.texts) {
+            if (!text.link.isEmpty()) {
+                painter.save();
+                drawLink(painter, fonts, text);
+                painter.restore();
+                continue;
+            }
+            if (text.font != current) {
+                current = text.font;
+                painter.setFont(fonts.font(current));
+            }
+            if (text.colour != colour) {
+                colour = text.colour;
+                painter.setPen(QColor::fromRgba(colour));
+            }
+            painter.drawText(text.baseline, text.text);
+        }
+        ++done;
+        if (progress && !progress(done)) {
+            throw ReportCancelled();
+        }
+    }
+    if (!painter.end()) {
+        throw Failure(u"No se pudo terminar el documento"_s);
+    }
+}
+
+QByteArray writePdf(const ReportLayout &layout, const Progress &progress)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        writer.setTitle(layout.title);
+        writer.setCreator(u"Tamsel"_s);
+        paintReport(writer, layout, progress);
+    }
+    buffer.close();
+    return bytes;
+}
+
+} // namespace PdfExport

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/isi_distribution.h"
+#include "core/project.h"
+#include "core/survey.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPagedPaintDevice;
+
+// The PDF report of one project: laid out once into pages of positioned text, rules and pictures, then drawn
+// by one routine onto a PDF writer or a printer. Text is set in the bundled Noto Sans (registered by the
+// caller) and embedded, so any character the fonts hold prints.
+namespace PdfExport {
+
+// A4 portrait in points, with 2 cm margins.
+inline constexpr qreal kPageWidth = 595.28;
+inline constexpr qreal kPageHeight = 841.89;
+inline constexpr qreal kMargin = 56.69;
+
+// Called now and then with the surveys laid out or the pages drawn; false stops the work (ReportCancelled).
+using Progress = std::function<bool(qint64 done)>;
+
+enum class FontRole : quint8 { Regular12, Bold12, Regular16, Bold16, Regular24, Bold40, Link12 };
+
+struct PlacedText
+{
+    QPointF baseline; // points from the page's top-left corner
+    FontRole font = FontRole::Regular12;
+    QRgb colour = 0xFF000000;
+    QString text;
+    QString link; // when set, the text is a link annotation to this address
+};
+
+struct ReportPage
+{
+    QList<PlacedText> texts;
+    QList<qreal> rules; // vertical positions of full-width horizontal rules
+    QList<QRectF> logos;
+    std::optional<QRectF> chart;
+};
+
+struct ReportLayout
+{
+    QString title;
+    QImage logo;
+    IsiDistribution distribution;
+    QList<ReportPage> pages;
+};
+
+// Lays out the whole report (heading, the distribution chart, one block per survey in the given order, the
+// closing row). Rows wrap within the page width; a row taller than a page breaks between its lines.
+ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
+                          const Progress &progress = {});
+
+// Draws the laid-out pages onto a PDF writer or a printer whose painter starts at the paper's corner; on
+// paper smaller than A4 the pages are scaled down to fit. Progress counts pages.
+void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Progress &progress = {});
+
+// The report as PDF bytes.
+QByteArray writePdf(const ReportLayout &layout, const Progress &progress = {});
+
+// Texts of the report.
+QString isgText(double isg);
+QString proposedSaveName(const Project &project); // name_id.pdf
+QString shareFileName(const QString &projectName); // name_surveys.pdf
+
+} // namespace PdfExport

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// A file name made from user text (a project's name) that every supported file system accepts and that
+// cannot leave the folder it is joined to: no separators or other forbidden characters, no leading dot,
+// no trailing dot or blank, no reserved device name; "proyecto" when nothing usable is left.
+QString safeFileName(const QString &text);

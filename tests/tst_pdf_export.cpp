@@ -1,0 +1,352 @@
+#include "core/failure.h"
+#include "services/pdf_export.h"
+#include "storage/database_helper.h"
+#include "support/gui_harness.h"
+#include "support/run_sync.h"
+#include "support/samples.h"
+#include "ui/controls/export_dialog.h"
+#include "ui/flows/background_job.h"
+#include "ui/flows/report_export.h"
+#include "ui/frame/theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        qWarning() << program << "did not finish";
+    }
+    if (exitCode) {
+        *exitCode = process.exitCode();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+Project reportProject()
+{
+    Project p;
+    p.id = u"01HQ3K5Z8Y7X6W5V4T3S2R1Q0P"_s;
+    p.createdAt = DateTime(QDate(2024, 3, 15), ((10 * 60 + 23) * 60 + 45) * 1000000LL + 123456);
+    p.name = u"Curso de cálculo"_s;
+    p.csvUrl = u"https://docs.example.com/spreadsheets/d/e/2PACX-1vR(abc)/pub?output=csv&gid=0"_s;
+    p.factibilityQuestion = u"¿Le resulta factible?"_s;
+    p.viabilityQuestion = u"¿Es viable?"_s;
+    p.qualityQuestion = u"¿Qué calidad tiene?"_s;
+    p.openQuestion1 = u"¿Qué le gustó?"_s;
+    p.openQuestion2 = u"¿Qué cambiaría?"_s;
+    return p;
+}
+
+Survey reportSurvey(const Project &p, const QString &id, int isi, DateTime when, QString answer1, QString origin)
+{
+    Survey s;
+    s.id = id;
+    s.createdAt = when;
+    s.projectId = p.id;
+    s.question1 = 1;
+    s.question2 = 2;
+    s.question3 = 3;
+    s.isi = isi;
+    s.openAnswer1 = answer1;
+    s.openAnswer2 = u"Nada"_s;
+    s.origin = origin;
+    return s;
+}
+
+} // namespace
+
+// The PDF report: its text in order, its numbers and dates, the link, the fonts, page flow, and the flow
+// that shares, saves and prints it.
+class TestPdfExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        file.write(bytes);
+        return path;
+    }
+
+    // The report's text as pdftotext lays it out, after qpdf has found the file sound.
+    QString textOf(const QString &path)
+    {
+        // Kept for a look at the rendered pages when pictures are asked for.
+        if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString copy = QDir(shots).filePath(u"%1_%2"_s.arg(QLatin1StringView(QTest::currentTestFunction())).arg(QFileInfo(path).fileName()));
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+        }
+        int exitCode = -1;
+        const QString check = run(u"qpdf"_s, {u"--check"_s, path}, &exitCode);
+        if (exitCode != 0) {
+            qWarning().noquote() << check;
+            return u"<qpdf --check failed>"_s;
+        }
+        return run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    }
+
+    QString reportText(const Project &p, const QList<Survey> &surveys, PdfExport::ReportLayout *layout = nullptr)
+    {
+        const PdfExport::ReportLayout laidOut = PdfExport::layoutReport(p, surveys, QImage(u":/images/logo_icon.png"_s));
+        if (layout) {
+            *layout = laidOut;
+        }
+        return textOf(writeFile(u"report.pdf"_s, PdfExport::writePdf(laidOut)));
+    }
+
+    // Each needle appears, in this order.
+    static void verifyInOrder(const QString &text, const QStringList &needles)
+    {
+        qsizetype at = 0;
+        for (const QString &needle : needles) {
+            const qsizetype found = text.indexOf(needle, at);
+            if (found < 0) {
+                qWarning().noquote() << text.left(3000);
+                QFAIL(qPrintable(u"missing or out of order: "_s + needle));
+            }
+            at = found + needle.size();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::registerFonts();
+        QVERIFY(!QImage(u":/images/logo_icon.png"_s).isNull());
+    }
+
+    void itemsAndBlocksInOrder()
+    {
+        const Project p = reportProject();
+        const DateTime imported(QDate(2024, 3, 15), ((10 * 60 + 23) * 60 + 45) * 1000000LL);
+        const DateTime utc(QDate(2023, 12, 31), ((23 * 60 + 59) * 60 + 59) * 1000000LL + 5001, true);
+        const QList<Survey> surveys {reportSurvey(p, u"SURVEYA"_s, 1, imported, u"Todo, \"bien\""_s, u"csv"_s),
+                                     reportSurvey(p, u"SURVEYB"_s, 1, utc, u"Sin quejas"_s, u"local"_s),
+                                     reportSurvey(p, u"SURVEYC"_s, 6, imported, u"Nada"_s, u"local"_s),
+                                     reportSurvey(p, u"SURVEYD"_s, 1, imported, u"Bien"_s, u"local"_s)};
+        const QString text = reportText(p, surveys);
+        // ISG (1 + 1 + 0 + 1) / 4 = 0.75, with its interval beside it.
+        verifyInOrder(text, {u"Curso de cálculo"_s, u"ISG: 0.75"_s, u"IC 95 %: "_s, u"ID: 01HQ3K5Z8Y7X6W5V4T3S2R1Q0P"_s,
+                             u"Fecha de creación: 2024-03-15 10:23:45.123456"_s, u"Google Form - CSV URL: https://"_s,
+                             u"Cantidad de respuestas contradictorias: 1"_s, u"Pregunta 1: ¿Le resulta factible?"_s,
+                             u"Pregunta 2: ¿Es viable?"_s, u"Pregunta 3: ¿Qué calidad tiene?"_s,
+                             u"Pregunta Abierta 1: ¿Qué le gustó?"_s, u"Pregunta Abierta 2: ¿Qué cambiaría?"_s,
+                             u"Encuestas registradas: (4)"_s, u"Contradictoria"_s,
+                             // the first block, line by line
+                             u"Encuesta ID: SURVEYA"_s, u"ISI: 1"_s, u"Fecha: 2024-03-15 10:23:45.000"_s,
+                             u"Proyecto ID: 01HQ3K5Z8Y7X6W5V4T3S2R1Q0P"_s, u"Origen: csv"_s,
+                             u"¿Le resulta factible?: 1"_s, u"¿Es viable?: 2"_s, u"¿Qué calidad tiene?: 3"_s,
+                             u"¿Qué le gustó?: Todo, \"bien\""_s, u"¿Qué cambiaría?: Nada"_s,
+                             u"Encuesta ID: SURVEYB"_s, u"Fecha: 2023-12-31 23:59:59.005001Z"_s, u"Origen: local"_s,
+                             u"Encuesta ID: SURVEYC"_s, u"ISI: 6"_s, u"Encuesta ID: SURVEYD"_s, u"Tamsel"_s});
+    }
+
+    void linkIsAnAnnotationAndFontsAreEmbedded()
+    {
+        const Project p = reportProject();
+        const QByteArray pdf = PdfExport::writePdf(PdfExport::layoutReport(p, {}, QImage(u":/images/logo_icon.png"_s)));
+        const QString path = writeFile(u"link.pdf"_s, pdf);
+        QVERIFY(!textOf(path).startsWith(u"<qpdf"_s));
+        // Parentheses in the address are escaped so they cannot end the PDF string early.
+        QVERIFY2(pdf.contains("/URI (https://docs.example.com/spreadsheets/d/e/2PACX-1vR%28abc%29/pub?output=csv&gid=0)"),
+                 pdf.mid(pdf.indexOf("/URI"), 120).constData());
+        const QString fonts = run(u"pdffonts"_s, {path});
+        QVERIFY2(fonts.contains(u"NotoSans-Regular"_s) && fonts.contains(u"NotoSans-Bold"_s), qPrintable(fonts));
+        for (const QString &line : fonts.split(u'\n')) {
+            if (line.contains(u"NotoSans"_s)) {
+                QVERIFY2(line.contains(u" yes "_s), qPrintable(line)); // embedded
+            }
+        }
+    }
+
+    void noSurveysGiveOnePage()
+    {
+        Project p = reportProject();
+        p.csvUrl.clear();
+        PdfExport::ReportLayout layout;
+        const QString text = reportText(p, {}, &layout);
+        QCOMPARE(layout.pages.size(), 1);
+        verifyInOrder(text, {u"ISG: 0.00"_s, u"Google Form - CSV URL:"_s, u"Cantidad de respuestas contradictorias: 0"_s,
+                             u"Encuestas registradas: (0)"_s, u"Tamsel"_s});
+        QVERIFY(!text.contains(u"IC 95"_s));
+        QVERIFY(!text.contains(u"Encuesta ID"_s));
+    }
+
+    void anyCharacterPrints()
+    {
+        Project p = reportProject();
+        p.name = u"Evaluación “final” ñ¿¡"_s;
+        const DateTime when(QDate(2024, 1, 2), 0);
+        const QString text = reportText(p, {reportSurvey(p, u"S1"_s, 2, when, u"Cuesta 5 € y vale ‘mucho’"_s, u"local"_s)});
+        verifyInOrder(text, {u"Evaluación “final” ñ¿¡"_s, u"ISG: 0.50"_s, u"Cuesta 5 € y vale ‘mucho’"_s});
+    }
+
+    void tallAnswerBreaksAcrossPages()
+    {
+        const Project p = reportProject();
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i) {
+            lines << u"renglón %1"_s.arg(i);
+        }
+        PdfExport::ReportLayout layout;
+        const QString text = reportText(
+            p, {reportSurvey(p, u"TALL"_s, 5, DateTime(QDate(2024, 1, 2), 0), lines.join(u'\n'), u"local"_s)}, &layout);
+        QVERIFY2(layout.pages.size() >= 5, qPrintable(QString::number(layout.pages.size())));
+        QStringList expected {u"ISG: -1.00"_s, u"¿Qué le gustó?: renglón 1"_s};
+        for (int i = 2; i <= 200; ++i) {
+            expected << u"renglón %1\n"_s.arg(i);
+        }
+        expected << u"¿Qué cambiaría?: Nada"_s << u"Tamsel"_s;
+        verifyInOrder(text, expected);
+        // A page break shows in the extracted text as a form feed.
+        QVERIFY(text.count(u'\f') >= 5);
+    }
+
+    void longWorkCanBeCancelledAndFailuresComeThrough()
+    {
+        QWidget window;
+        window.show();
+        // Cancelling from the progress dialog gives nothing back.
+        auto slow = BackgroundJob::run<int>(&window, u"Exportar PDF"_s,
+                                            [](qint64 done) { return u"Hecho %1"_s.arg(done); }, 100,
+                                            [](const BackgroundJob::Progress &progress) {
+                                                for (qint64 i = 0;; ++i) {
+                                                    if (!progress(i % 100)) {
+                                                        throw ReportCancelled();
+                                                    }
+                                                    QThread::msleep(5);
+                                                }
+                                                return 0;
+                                            });
+        QProgressDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QProgressDialog *>(u"progressDialog"_s)) && dialog->isVisible());
+        QVERIFY(dialog->labelText().startsWith(u"Hecho "_s));
+        dialog->findChild<QPushButton *>()->click();
+        QCOMPARE(runSync(std::move(slow)), std::optional<int>());
+
+        // A quick job shows no dialog and gives its result; a failing one rethrows its failure.
+        auto quick = BackgroundJob::run<int>(&window, u"t"_s, [](qint64) { return QString(); }, 1,
+                                             [](const BackgroundJob::Progress &) { return 42; });
+        QCOMPARE(runSync(std::move(quick)), std::optional<int>(42));
+        auto failing = BackgroundJob::run<int>(&window, u"t"_s, [](qint64) { return QString(); }, 1,
+                                               [](const BackgroundJob::Progress &) -> int {
+                                                   throw Failure(u"sin espacio"_s);
+                                               });
+        try {
+            runSync(std::move(failing));
+            QFAIL("the failure was lost");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.message(), u"sin espacio"_s);
+        }
+    }
+
+    void shareSaveAndPrintFromTheDialog()
+    {
+        GuiHarness h;
+        Project p = reportProject();
+        p.name = u"../a/b:c*"_s;
+        h.projects->addProject(p);
+        const DateTime when(QDate(2024, 1, 2), 0);
+        h.surveys->addSurvey(reportSurvey(p, u"S1"_s, 1, when, u"Muy bien"_s, u"local"_s));
+        const auto open = [&] {
+            auto task = ReportExport::exportToPDF(h.app.get(), [] { return true; }, h.app->context(), p);
+            ExportDialog *dialog = nullptr;
+            [&] { QTRY_VERIFY((dialog = h.app->findChild<ExportDialog *>()) && dialog->isOpen()); }();
+            return dialog;
+        };
+        const auto press = [](ExportDialog *dialog, const QString &name) {
+            dialog->findChild<QPushButton *>(name)->click();
+        };
+
+        // The dialog lies over the whole window: dimmed around a white panel with the entries in order.
+        ExportDialog *dialog = open();
+        QVERIFY(dialog);
+        QStringList entries;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            entries << button->text();
+        }
+        QCOMPARE(entries, (QStringList {u"Compartir"_s, u"Guardar"_s, u"Imprimir"_s, u"Cancelar"_s}));
+        const QImage shot = h.app->grab().toImage();
+        saveShot(h.app.get(), u"pdf_export_dialog"_s);
+        const QPoint inside = dialog->panelGeometry().topLeft() + QPoint(8, dialog->panelGeometry().height() / 2);
+        QCOMPARE(shot.pixelColor(inside), QColor(Qt::white));
+        QVERIFY(qGray(shot.pixel(3, shot.height() - 3)) < 140);
+
+        // Saving cancelled keeps the dialog; saved, it proposes name_id.pdf and closes.
+        h.platform.nextSavePath.reset();
+        press(dialog, u"saveEntry"_s);
+        QTRY_COMPARE(h.platform.saveDialogs, 1);
+        QCOMPARE(h.platform.lastSaveTitle, u"Guardar PDF"_s);
+        QCOMPARE(h.platform.lastSuggestedName, u"___a_b_c__01HQ3K5Z8Y7X6W5V4T3S2R1Q0P.pdf"_s);
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"saveEntry"_s)->isEnabled());
+        QVERIFY(dialog->isOpen());
+        const QString saved = dir.filePath(u"saved.pdf"_s);
+        h.platform.nextSavePath = saved;
+        press(dialog, u"saveEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"PDF guardado exitosamente"_s));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        verifyInOrder(textOf(saved), {u"ISG: 1.00"_s, u"Encuesta ID: S1"_s, u"Tamsel"_s});
+
+        // Sharing writes name_surveys.pdf inside the documents folder, and again over it.
+        for (int round = 1; round <= 2; ++round) {
+            press(open(), u"shareEntry"_s);
+            QTRY_COMPARE(h.platform.shares.size(), round);
+            QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        }
+        const QString shared = QDir(h.platform.documentsFolder()).filePath(u"___a_b_c__surveys.pdf"_s);
+        QCOMPARE(h.platform.shares.last().files, QStringList(shared));
+        QCOMPARE(h.platform.shares.last().text, u"Exportación PDF: ../a/b:c*"_s);
+        QCOMPARE(h.platform.shares.last().subject, u"Encuestas del proyecto"_s);
+        QCOMPARE(QDir(h.platform.documentsFolder()).entryList({u"*.pdf"_s}, QDir::Files),
+                 QStringList(u"___a_b_c__surveys.pdf"_s));
+        QCOMPARE(QDir(h.platform.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(u"Documents"_s));
+        verifyInOrder(textOf(shared), {u"Encuesta ID: S1"_s});
+
+        // A failed share says so and keeps the dialog.
+        h.platform.shareFailure = u"sin destino"_s;
+        dialog = open();
+        press(dialog, u"shareEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"Error al compartir: Exception: sin destino"_s));
+        QVERIFY(dialog->isOpen());
+        press(dialog, u"cancelButton"_s);
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+
+        // Printing draws the same pages on the printer the dialog gave, as the job "Document".
+        const QString printed = dir.filePath(u"printed.pdf"_s);
+        h.platform.nextPrintPath = printed;
+        press(open(), u"printEntry"_s);
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        QCOMPARE(h.platform.lastPrintJobName, u"Document"_s);
+        QTRY_VERIFY(QFileInfo(printed).size() > 0);
+        QCOMPARE(textOf(printed), textOf(saved));
+
+        // A click outside the panel closes the dialog.
+        dialog = open();
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+    }
+};
+
+QTEST_MAIN(TestPdfExport)
+#include "tst_pdf_export.moc"
