@@ -3,6 +3,7 @@
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
+#include "ui/controls/export_dialog.h"
 #include "ui/controls/isi_distribution_widget.h"
 #include "ui/controls/show_filter_dialog.h"
 #include "ui/controls/survey_delegate.h"
@@ -445,11 +446,20 @@ private Q_SLOTS:
         QTest::mouseClick(legend->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
 
-        // The exports are started and report for themselves; the screen stays and says nothing.
-        screen->runMenuAction(u"csv"_s);
-        screen->runMenuAction(u"pdf"_s);
-        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
-        QVERIFY(h->messages.isEmpty());
+        // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
+        // ends the flow.
+        for (const auto &[value, title] : {std::pair {u"csv"_s, u"Exportar CSV"_s}, std::pair {u"pdf"_s, u"Exportar PDF"_s}}) {
+            screen->runMenuAction(value);
+            ExportDialog *exportDialog = nullptr;
+            QTRY_VERIFY((exportDialog = screen->window()->findChild<ExportDialog *>(u"exportDialog"_s)) != nullptr
+                        && exportDialog->isOpen());
+            QCOMPARE(exportDialog->findChild<QLabel *>(u"exportTitle"_s)->text(), title);
+            QPointer<ExportDialog> closing(exportDialog);
+            QTest::mouseClick(exportDialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
+            QTRY_VERIFY(closing.isNull());
+            QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+            QVERIFY(h->messages.isEmpty());
+        }
     }
 
     void deletion_data()

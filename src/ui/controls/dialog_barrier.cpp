@@ -29,24 +29,30 @@ bool DialogBarrier::belongsToDialog(const QObject *object) const
     return false;
 }
 
+QDialog *DialogBarrier::dialog() const
+{
+    return qobject_cast<QDialog *>(m_dialog.data());
+}
+
 void DialogBarrier::bringDialogForward()
 {
     // As with a modal dialog, the keyboard goes to the dialog, also when another window had it.
-    QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
-        if (dialog != nullptr && dialog->isVisible()) {
-            dialog->raise();
-            dialog->activateWindow();
+    QTimer::singleShot(0, this, [this] {
+        if (QDialog *open = dialog(); open != nullptr && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
         }
     });
 }
 
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dialog == nullptr || !m_dialog->isVisible() || !watched->isWidgetType()) {
+    QDialog *open = dialog();
+    if (open == nullptr || !open->isVisible() || !watched->isWidgetType()) {
         return false;
     }
     auto *widget = static_cast<QWidget *>(watched);
-    if (watched == m_dialog && event->type() == QEvent::Show) {
+    if (watched == open && event->type() == QEvent::Show) {
         bringDialogForward();
     }
     if (belongsToDialog(widget)) {
@@ -59,7 +65,7 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
         if (QApplication::activePopupWidget() != nullptr) {
             return false;
         }
-        m_dialog->reject();
+        open->reject();
         return true;
     case QEvent::KeyPress:
         if (QApplication::activePopupWidget() != nullptr) {

@@ -25,6 +25,10 @@ private:
     explicit DialogBarrier(QDialog *dialog);
     bool belongsToDialog(const QObject *object) const;
     void bringDialogForward();
+    // The dialog, or nothing once it is gone or being torn down (its children, this barrier among them, go
+    // while it is already no more than a QWidget).
+    QDialog *dialog() const;
 
-    QPointer<QDialog> m_dialog;
+    // Held as a widget: a QDialog pointer would be a bad downcast while the dialog is being destroyed.
+    QPointer<QWidget> m_dialog;
 };
