@@ -15,6 +15,7 @@
 #include "ui/screens/project_form_screen.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -242,6 +243,56 @@ private Q_SLOTS:
         QVERIFY(home() != nullptr);
         QVERIFY(drawer->isOpen());
         QCOMPARE(focused(), about);
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(!drawer->isOpen());
+        QCOMPARE(focused(), menu);
+    }
+
+    void drawerFollowsAWindowResizedUnderAnotherScreen_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("shrunk") << QSize(1100, 760) << QSize(600, 760);
+        QTest::newRow("grown") << QSize(420, 480) << QSize(1100, 760);
+    }
+
+    void drawerFollowsAWindowResizedUnderAnotherScreen()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        addProjects(3);
+        h->app->resize(from);
+        activate();
+        HomeEndDrawer *drawer = home()->drawer();
+        auto *menu = h->app->findChild<QToolButton *>(u"drawerButton"_s);
+        menu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu, Qt::Key_Return);
+        auto *about = drawer->findChild<QPushButton *>(u"aboutEntryButton"_s);
+        about->click();
+        QVERIFY(h->top<AboutScreen>() != nullptr);
+        grabWindow(h->app.get());
+        h->app->resize(to);
+        grabWindow(h->app.get());
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(home() != nullptr);
+        const QImage shot = grabWindow(h->app.get());
+        saveShot(h->app.get(), u"drawer-after-resize-%1"_s.arg(to.width()));
+
+        // Scrim over the whole window, panel along its right edge.
+        QVERIFY(drawer->isVisible());
+        QCOMPARE(QRect(drawer->mapTo(h->app.get(), QPoint(0, 0)), drawer->size()), h->app->rect());
+        auto *panel = drawer->findChild<QFrame *>(u"endDrawer"_s);
+        const QRect panelInWindow(panel->mapTo(h->app.get(), QPoint(0, 0)), panel->size());
+        QCOMPARE(panelInWindow.right(), h->app->width() - 1);
+        QCOMPARE(panelInWindow.height(), h->app->height());
+        // What the user sees: the panel's light face at the right edge, the dimmed screen at the far left.
+        const QRect rightStrip(to.width() - 12, to.height() - 40, 8, 8);
+        QCOMPARE(countPixels(shot, rightStrip, false, 240), 64);
+        const QRect leftFoot(4, to.height() - 40, 8, 8);
+        QCOMPARE(countPixels(shot, leftFoot, false, 240), 0);
+
+        // The keyboard is still in the drawer: Esc closes it and gives the focus to the menu button.
+        QVERIFY(drawer->isAncestorOf(focused()));
         QTest::keyClick(focused(), Qt::Key_Escape);
         QVERIFY(!drawer->isOpen());
         QCOMPARE(focused(), menu);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -110,10 +111,22 @@ void EndDrawer::place()
 
 bool EndDrawer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+    // Open but out of sight (a screen pushed on top) counts too: the covered page is resized while hidden
+    // and hears of it only as it shows again, before the drawer is visible once more.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
         place();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EndDrawer::showEvent(QShowEvent *event)
+{
+    // Shown again with its page: fit the window as it is now, whatever happened while it was out of sight.
+    if (!event->spontaneous() && parentWidget() != nullptr) {
+        place();
+        raise();
+    }
+    QWidget::showEvent(event);
 }
 
 void EndDrawer::mousePressEvent(QMouseEvent *event)
