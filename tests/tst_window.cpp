@@ -347,6 +347,29 @@ private Q_SLOTS:
         QCOMPARE(focused(), create);
     }
 
+    void emptyListIsNoTabStop()
+    {
+        activate();
+        auto *search = home()->findChild<QLineEdit *>(u"searchField"_s);
+        QCOMPARE(focused(), search);
+        // No projects: Tab goes from the search field straight to the create button, and back.
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(qobject_cast<QPushButton *>(focused())->text(), u"Crear Proyecto"_s);
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        QCOMPARE(focused(), search);
+
+        // With rows the list is a stop again; a search that hides them all takes it out.
+        addProjects(2);
+        QTRY_COMPARE(home()->model()->rowCount(), 2);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(focused(), list());
+        QTest::keyClick(list(), Qt::Key_Backtab);
+        QTest::keyClicks(search, u"ningunoasi"_s);
+        QCOMPARE(home()->model()->rowCount(), 0);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(qobject_cast<QPushButton *>(focused())->text(), u"Crear Proyecto"_s);
+    }
+
     void focusIsVisible_data()
     {
         QTest::addColumn<QString>("which");

@@ -96,6 +96,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
             ensureCurrentRow();
         }
     });
+    connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::updateListFocusPolicy);
+    updateListFocusPolicy();
     addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
@@ -117,6 +119,16 @@ void HomeScreen::ensureCurrentRow()
     if (!m_list->currentIndex().isValid() && m_model->rowCount() > 0) {
         m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
     }
+}
+
+void HomeScreen::updateListFocusPolicy()
+{
+    // An empty list has nothing to show the focus on: Tab passes it by until it has rows.
+    const bool hasRows = m_model->rowCount() > 0;
+    if (!hasRows && m_list->hasFocus()) {
+        m_search->setFocus(Qt::OtherFocusReason);
+    }
+    m_list->setFocusPolicy(hasRows ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool HomeScreen::handleEscape()

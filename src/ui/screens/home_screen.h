@@ -52,6 +52,7 @@ private:
     ViewPresent rowPresent(const QString &projectId);
     void placeCreateButton();
     void ensureCurrentRow();
+    void updateListFocusPolicy();
 
     QLineEdit *m_search;
     QListView *m_list;
