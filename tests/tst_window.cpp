@@ -3,6 +3,7 @@
 #include "support/run_sync.h"
 #include "support/samples.h"
 #include "ui/controls/collapsible_section.h"
+#include "ui/controls/dialog_barrier.h"
 #include "ui/controls/home_end_drawer.h"
 #include "ui/controls/project_delegate.h"
 #include "ui/controls/project_list_model.h"
@@ -460,6 +461,71 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(h->projects->projects().size(), 1);
         QVERIFY(h->messages.isEmpty());
+    }
+
+    void dialogsFitTheWindow_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("link, narrow") << u"csvUrlDialog"_s << 500;
+        QTest::newRow("link, smallest") << u"csvUrlDialog"_s << 420;
+        QTest::newRow("link, wide") << u"csvUrlDialog"_s << 1100;
+        QTest::newRow("delete, narrow") << u"confirmDialog"_s << 500;
+        QTest::newRow("delete, wide") << u"confirmDialog"_s << 1100;
+    }
+
+    void dialogsFitTheWindow()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, windowWidth);
+        const Project project = sampleProject(kLongName);
+        h->projects->addProject(project);
+        h->app->resize(windowWidth, 700);
+        activate();
+        std::optional<QCoro::Task<std::optional<Project>>> link;
+        if (which == u"csvUrlDialog"_s) {
+            link = ProjectService::showAddCsvUrlDialog(h->app.get(), [] { return true; }, h->app->context(), project,
+                                                       std::make_shared<LinkFieldMap>());
+        } else {
+            home()->runMenuAction(u"delete"_s, project);
+        }
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(which)) != nullptr);
+        QCoreApplication::processEvents();
+        saveShot(dialog, u"dialog-"_s + which + QString::number(windowWidth));
+
+        const int room = windowWidth - 2 * DialogBarrier::kWindowMargin;
+        if (windowWidth >= 1000) {
+            // A wide window keeps the usual width.
+            QVERIFY(dialog->width() >= (which == u"csvUrlDialog"_s ? 720 : 480));
+        } else {
+            QVERIFY(dialog->width() <= room);
+            const QRect windowArea = h->app->geometry();
+            QVERIFY(dialog->geometry().left() >= windowArea.left());
+            QVERIFY(dialog->geometry().right() <= windowArea.right());
+        }
+        // Everything in it is inside, at full size, the text wrapped whole.
+        for (auto *button : dialog->findChildren<QPushButton *>()) {
+            QVERIFY2(dialog->rect().contains(button->geometry()), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+        }
+        for (auto *text : dialog->findChildren<WrappingLabel *>()) {
+            QVERIFY(dialog->rect().contains(text->geometry()));
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        }
+        // The action on the right is painted in the dialog as the user sees it: its right half holds ink.
+        auto *action = dialog->findChild<QPushButton *>(which == u"csvUrlDialog"_s ? u"saveButton"_s : u"deleteButton"_s);
+        const QImage shot = grabOnWhite(dialog);
+        QRect rightHalf = action->geometry();
+        rightHalf.setLeft(rightHalf.center().x());
+        QVERIFY(shot.rect().contains(rightHalf));
+        QVERIFY(countPixels(shot, rightHalf, true, 160) > 20);
+
+        dialog->reject();
+        if (link) {
+            QCOMPARE(runSync(std::move(*link)), std::nullopt);
+        }
+        QTRY_VERIFY(findDialog(which) == nullptr);
     }
 
     void linksThatCannotOpenSaySo_data()

@@ -20,7 +20,6 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     dialog->setWindowTitle(title);
     // A click outside it counts as "Cancelar".
     DialogBarrier::install(dialog);
-    dialog->setMinimumWidth(360);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(16);
@@ -47,6 +46,7 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     cancel->setFocus();
+    DialogBarrier::fitToWindow(dialog, 360);
     dialog->show();
     // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

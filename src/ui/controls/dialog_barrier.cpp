@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLayout>
+#include <QScreen>
 #include <QTimer>
 
 DialogBarrier::DialogBarrier(QDialog *dialog)
@@ -16,6 +18,52 @@ void DialogBarrier::install(QDialog *dialog)
     dialog->setModal(false);
     dialog->setWindowModality(Qt::NonModal);
     qApp->installEventFilter(new DialogBarrier(dialog));
+}
+
+void DialogBarrier::fitToWindow(QDialog *dialog, int minWidth, std::function<void(int room)> beforeSizing)
+{
+    auto *barrier = dialog->findChild<DialogBarrier *>(QString(), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(barrier != nullptr);
+    if (barrier == nullptr) {
+        return;
+    }
+    barrier->m_minWidth = minWidth;
+    barrier->m_beforeSizing = std::move(beforeSizing);
+    barrier->fit();
+}
+
+void DialogBarrier::fit()
+{
+    QDialog *open = dialog();
+    if (open == nullptr || m_minWidth < 0) {
+        return;
+    }
+    QWidget *window = open->parentWidget() != nullptr ? open->parentWidget()->window() : nullptr;
+    const int windowWidth = window != nullptr ? window->width() : open->screen()->availableGeometry().width();
+    const int room = qMax(windowWidth - 2 * kWindowMargin, 1);
+    if (m_beforeSizing) {
+        m_beforeSizing(room);
+    }
+    const int least = qMin(m_minWidth, room);
+    open->ensurePolished(); // sizes as styled
+    open->setMinimumWidth(least);
+    QLayout *layout = open->layout();
+    if (layout != nullptr) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const int width = qBound(least, open->sizeHint().width(), room);
+    int height = open->sizeHint().height();
+    if (layout != nullptr) {
+        height = qMax(layout->totalMinimumSize().height(),
+                      layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height());
+    }
+    open->resize(width, height);
+    if (open->isVisible() && window != nullptr) {
+        // Kept centred over the window it belongs to.
+        const QPoint centre = window->mapToGlobal(window->rect().center());
+        open->move(centre - QPoint(width / 2, height / 2));
+    }
 }
 
 bool DialogBarrier::belongsToDialog(const QObject *object) const
@@ -54,6 +102,9 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     if (watched == open && event->type() == QEvent::Show) {
         bringDialogForward();
+    }
+    if (event->type() == QEvent::Resize && open->parentWidget() != nullptr && watched == open->parentWidget()->window()) {
+        fit();
     }
     if (belongsToDialog(widget)) {
         return false;

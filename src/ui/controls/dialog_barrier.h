@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -17,6 +19,13 @@ class DialogBarrier final : public QObject
 public:
     // Makes the dialog modeless and puts the barrier up for as long as the dialog lives.
     static void install(QDialog *dialog);
+    // Sizes an installed dialog to its natural width, at least minWidth, but never wider than its parent window
+    // less a margin on each side, so its text wraps instead of running past the window; fitted again when the
+    // window is resized while the dialog is open. beforeSizing hears the room there is, to rearrange rows that
+    // would not fit.
+    static void fitToWindow(QDialog *dialog, int minWidth, std::function<void(int room)> beforeSizing = {});
+
+    static constexpr int kWindowMargin = 24;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,10 +34,13 @@ private:
     explicit DialogBarrier(QDialog *dialog);
     bool belongsToDialog(const QObject *object) const;
     void bringDialogForward();
+    void fit();
     // The dialog, or nothing once it is gone or being torn down (its children, this barrier among them, go
     // while it is already no more than a QWidget).
     QDialog *dialog() const;
 
     // Held as a widget: a QDialog pointer would be a bad downcast while the dialog is being destroyed.
     QPointer<QWidget> m_dialog;
+    int m_minWidth = -1; // none until fitted to its window
+    std::function<void(int)> m_beforeSizing;
 };

@@ -81,7 +81,6 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     // A click outside it counts as "Cancelar".
     DialogBarrier::install(dialog);
     dialog->setWindowTitle(u"Ingresar URL CSV para "_s + project.name);
-    dialog->setMinimumWidth(720);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
@@ -118,7 +117,7 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     auto *save = dialogButton(u"Guardar y Actualizar"_s, u"saveButton"_s, u"raised"_s, dialog);
     // Enter in the link field saves.
     save->setDefault(true);
-    auto *examples = new QHBoxLayout;
+    auto *examples = new QBoxLayout(QBoxLayout::LeftToRight);
     examples->addWidget(openForm);
     examples->addWidget(openSheet);
     examples->addWidget(copyExample);
@@ -167,6 +166,13 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     });
 
     field->setFocus();
+    // In a narrow window the example buttons stand one above the other.
+    dialog->ensurePolished();
+    const int examplesWidth = examples->sizeHint().width() + column->contentsMargins().left()
+        + column->contentsMargins().right();
+    DialogBarrier::fitToWindow(dialog, 720, [examples, examplesWidth](int room) {
+        examples->setDirection(room >= examplesWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    });
     dialog->show();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) {
