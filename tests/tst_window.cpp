@@ -7,6 +7,7 @@
 #include "ui/controls/home_end_drawer.h"
 #include "ui/controls/project_delegate.h"
 #include "ui/controls/project_list_model.h"
+#include "ui/controls/widgets.h"
 #include "ui/controls/wrapping_label.h"
 #include "ui/flows/project_service.h"
 #include "ui/frame/toolkit_translations.h"
@@ -19,11 +20,13 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -420,6 +423,52 @@ private Q_SLOTS:
         // The ring is drawn along the edge, in a strong colour, not only as a faint tint.
         const QRect leftEdge(0, with.height() / 4, 3, with.height() / 2);
         QVERIFY(countPixels(with, leftEdge, true, 130) > countPixels(without, leftEdge, true, 130));
+    }
+
+    void iconButtonDropsItsHoverWhenItsMenuCloses()
+    {
+        h->app->hide(); // the pointer meets only this window
+        QWidget window;
+        window.resize(300, 300);
+        QToolButton *button = Widgets::iconButton(u"sort"_s, u"Ordenar"_s, &window);
+        button->move(200, 20);
+        button->setPopupMode(QToolButton::InstantPopup);
+        QMenu menu;
+        QAction *entry = menu.addAction(u"Por fecha"_s);
+        button->setMenu(&menu);
+        auto *field = new QLineEdit(&window); // holds the focus, whose ring would hide the hover
+        field->move(20, 20);
+        field->setFocus();
+        const QPoint away = window.mapToGlobal(QPoint(20, 250));
+        QCursor::setPos(away);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage resting = grabWindow(&window);
+
+        // The pointer where the system reports it, and its move as events.
+        const auto pointTo = [](QWidget *widget, QPoint at) {
+            QTest::mouseMove(widget->window(), widget->mapTo(widget->window(), at));
+            QCursor::setPos(widget->mapToGlobal(at));
+        };
+        pointTo(button, button->rect().center());
+        QTRY_VERIFY(button->underMouse());
+        QVERIFY(grabWindow(&window) != resting); // the hover circle shows
+
+        // The menu opens; the pointer goes down to an entry, off the button, and picks it.
+        QTimer::singleShot(50, &menu, [&] {
+            pointTo(&menu, menu.actionGeometry(entry).center());
+            QTimer::singleShot(50, &menu, [&] {
+                // X11 sends no leave while the pop-up holds the pointer: the button is left believing the
+                // pointer is still on it (the test platform would have told it otherwise).
+                button->setAttribute(Qt::WA_UnderMouse, true);
+                entry->trigger();
+                menu.hide();
+            });
+        });
+        button->showMenu(); // as a press does, without the focus the press would give (it hides the hover)
+        QTRY_VERIFY(!menu.isVisible());
+        QTRY_VERIFY(!button->underMouse());
+        QCOMPARE(grabWindow(&window), resting);
     }
 
     void dialogsCloseOnAClickOutside()

@@ -2,13 +2,69 @@
 
 #include "ui/frame/theme.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Hover follows enter and leave events, and none come while a pop-up holds the pointer: a button whose menu
+// closed with the pointer elsewhere kept its hover circle until the pointer crossed it again. So once any
+// pop-up has closed, each icon button drops its hover unless the pointer really is on it.
+class HoverFollowsPointer final : public QObject
+{
+public:
+    static void track(QToolButton *button)
+    {
+        static HoverFollowsPointer *instance = [] {
+            auto *created = new HoverFollowsPointer(qApp);
+            qApp->installEventFilter(created);
+            return created;
+        }();
+        instance->m_buttons.removeAll(nullptr);
+        instance->m_buttons.append(button);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->windowType() == Qt::Popup) {
+            QTimer::singleShot(0, this, &HoverFollowsPointer::sync);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void sync()
+    {
+        if (QApplication::activePopupWidget() != nullptr) {
+            return; // another pop-up took over; its closing syncs again
+        }
+        const QPoint pointer = QCursor::pos();
+        for (const QPointer<QToolButton> &button : std::as_const(m_buttons)) {
+            if (button != nullptr && button->underMouse()
+                && !button->rect().contains(button->mapFromGlobal(pointer))) {
+                button->setAttribute(Qt::WA_UnderMouse, false);
+                button->update();
+            }
+        }
+    }
+
+    QList<QPointer<QToolButton>> m_buttons;
+};
+
+} // namespace
 
 namespace Widgets {
 
@@ -22,6 +78,7 @@ QToolButton *iconButton(const QString &iconName, const QString &tooltip, QWidget
     button->setAccessibleName(tooltip);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
+    HoverFollowsPointer::track(button);
     return button;
 }
 
