@@ -42,7 +42,9 @@ void EndDrawer::open()
         setParent(area);
         area->installEventFilter(this);
     }
-    QWidget *focused = QApplication::focusWidget();
+    // The window's own focus widget when the window is not the active one (a dialog just closed and no window
+    // manager handed the activation back), so the focus still returns to the button on closing.
+    QWidget *focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window()->focusWidget();
     if (!isVisible()) {
         m_returnFocus = (focused != nullptr && !isAncestorOf(focused)) ? focused : nullptr;
     }
