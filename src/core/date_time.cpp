@@ -97,6 +97,10 @@ std::optional<DateTime> DateTime::parseIso(const QString &text)
     const qint64 days = floorDiv(usec, kUsecPerDay);
     result.m_date = result.m_date.addDays(days);
     result.m_usecOfDay = usec - days * kUsecPerDay;
+    // Overflow can carry past the widest year the stored form writes; such a value could never be read back.
+    if (!result.isValid() || qAbs(result.m_date.year()) > kMaxIsoYear) {
+        return std::nullopt;
+    }
     return result;
 }
 

@@ -18,7 +18,11 @@ public:
     // Local time built from fields that may exceed their range; the excess carries into larger units.
     static DateTime fromLenientFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
                                       qint64 second);
+    // Reads the ISO-8601 forms; gives nothing for a value whose stored form could not be read back.
     static std::optional<DateTime> parseIso(const QString &text);
+
+    // The widest year the stored form writes (six digits and a sign).
+    static constexpr int kMaxIsoYear = 999999;
 
     bool isValid() const { return m_date.isValid(); }
     bool isUtc() const { return m_utc; }

@@ -4,6 +4,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A response comes from a form filled in by a person: a year outside these is a misread cell, and the
+// stored form of such a year could not be read back by every reader.
+bool plausibleYear(const DateTime &when)
+{
+    return when.date().year() >= 1 && when.date().year() <= 9999;
+}
+
+} // namespace
+
 std::optional<DateTime> readResponseTimestamp(const QString &text)
 {
     static const QRegularExpression sheetPattern(uR"(^(\d+)/(\d+)/(\d+) (\d+):(\d+):(\d+))"_s);
@@ -20,9 +31,10 @@ std::optional<DateTime> readResponseTimestamp(const QString &text)
             const DateTime result =
                 DateTime::fromLenientFields(fields[2], fields[1], fields[0], fields[3], fields[4], fields[5]);
             if (result.isValid()) {
-                return result;
+                return plausibleYear(result) ? std::optional(result) : std::nullopt;
             }
         }
     }
-    return DateTime::parseIso(text);
+    const std::optional<DateTime> iso = DateTime::parseIso(text);
+    return iso && plausibleYear(*iso) ? iso : std::nullopt;
 }
