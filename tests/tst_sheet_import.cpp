@@ -10,6 +10,8 @@
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,35 @@ QByteArray sheet(const QByteArray &rows)
 {
     return kHeading + rows;
 }
+
+// Answers every request on 127.0.0.1 with the same raw bytes, then closes the connection: for answers the
+// sheet server would never give (no length, a body cut short).
+class RawServer final : public QObject
+{
+public:
+    explicit RawServer(QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->readAll().contains("\r\n\r\n")) {
+                        socket->write(m_answer);
+                        socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url() const { return u"http://127.0.0.1:%1/pub"_s.arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
 
 } // namespace
 
@@ -62,6 +93,7 @@ private Q_SLOTS:
     void cleanup()
     {
         GoogleSheetsService::setTransferTimeoutMs(60000);
+        GoogleSheetsService::setMaxDownloadBytes(GoogleSheetsService::kMaxDownloadBytes);
         m_server.reset();
         DatabaseHelper::instance().close();
         DatabaseHelper::instance().setHost(nullptr);
@@ -204,10 +236,65 @@ private Q_SLOTS:
         QVERIFY(stored().isEmpty());
     }
 
+    void oversizedDownloadsStoreNothing()
+    {
+        const QString tooLarge = u"El CSV descargado es demasiado grande (más de 100 MB)"_s;
+        QByteArray rows;
+        for (int i = 1; i <= 28; ++i) {
+            rows += QByteArray::number(i) + "/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n";
+        }
+        const QByteArray body = sheet(rows);
+        GoogleSheetsService::setMaxDownloadBytes(body.size() - 1);
+
+        // Announced by its length.
+        m_server->serveCsv(u"/big"_s, body);
+        QCOMPARE(import(u"/big"_s), tooLarge);
+        QVERIFY(stored().isEmpty());
+
+        // No length announced: stopped while receiving.
+        RawServer unannounced("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\n\r\n" + body);
+        const auto refused = failureOf([&] { runSync(GoogleSheetsService::importSurveysFromCSV(unannounced.url(), m_project.id)); });
+        QVERIFY2(refused, "an oversized body was accepted");
+        QCOMPARE(refused->message(), tooLarge);
+        QVERIFY(stored().isEmpty());
+
+        // At the limit it is still a sheet.
+        GoogleSheetsService::setMaxDownloadBytes(body.size());
+        QCOMPARE(import(u"/big"_s), QString());
+        QCOMPARE(stored().size(), 28);
+    }
+
+    void longCellsAreCutInMessages_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("message");
+        const QByteArray longText(10000, 'x');
+        QTest::newRow("incomplete row") << QByteArray("nunca," + longText)
+                                        << u"Fila incompleta: nunca,"_s + QString(194, u'x') + u'…';
+        QTest::newRow("answer") << QByteArray("1/1/2024 1:00:00,Sí,Sí," + longText + ",a,b")
+                                << QString(200, u'x') .prepend(u"Respuesta inválida: "_s) + u'…';
+        QTest::newRow("exactly 200 kept whole") << QByteArray("1/1/2024 1:00:00,Sí,Sí," + longText.left(200) + ",a,b")
+                                                << u"Respuesta inválida: "_s + QString(200, u'x');
+    }
+
+    void longCellsAreCutInMessages()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, message);
+        m_server->serveCsv(u"/long"_s, sheet(rows));
+        QCOMPARE(import(u"/long"_s), message);
+        QVERIFY(stored().isEmpty());
+    }
+
     void unreadableTimestampsAreSkipped()
     {
         m_server->serveCsv(u"/skip"_s, sheet("ayer,Quizás,Nunca,Pésima,a,b\r\n"
-                                             "1/1/2024 1:00:00,si,no se,me es indiferente,a,b\r\n"));
+                                             "1/1/2024 1:00:00,si,no se,me es indiferente,a,b\r\n"
+                                             // years no stored form of every reader could hold
+                                             "1/00/777763975 0:0:00,Sí,Sí,Muy buena,a,b\r\n"
+                                             "1/1/10000 0:0:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/skip"_s), QString());
+        // The project's surveys still read, and a later import still works.
         QCOMPARE(import(u"/skip"_s), QString());
         const QList<Survey> surveys = stored();
         QCOMPARE(surveys.size(), 1);

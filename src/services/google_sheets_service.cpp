@@ -22,12 +22,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int g_transferTimeoutMs = 60000;
+qint64 g_maxDownloadBytes = GoogleSheetsService::kMaxDownloadBytes;
 
 } // namespace
 
 void GoogleSheetsService::setTransferTimeoutMs(int ms)
 {
     g_transferTimeoutMs = ms;
+}
+
+void GoogleSheetsService::setMaxDownloadBytes(qint64 bytes)
+{
+    g_maxDownloadBytes = bytes;
 }
 
 QNetworkAccessManager &GoogleSheetsService::network()
@@ -48,7 +54,7 @@ int GoogleSheetsService::_mapQuestion1(const QString &lowered)
     if (lowered == u"no"_s) {
         return 3;
     }
-    throw Failure(u"Respuesta inválida: "_s + lowered);
+    throw Failure(u"Respuesta inválida: "_s + quotedInMessage(lowered));
 }
 
 int GoogleSheetsService::_mapQuestion3(const QString &lowered)
@@ -61,7 +67,7 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
                                       u"no sé qué decir"_s};
     const qsizetype index = answers.indexOf(lowered);
     if (index < 0) {
-        throw Failure(u"Respuesta inválida: "_s + lowered);
+        throw Failure(u"Respuesta inválida: "_s + quotedInMessage(lowered));
     }
     return int(index) + 1;
 }
@@ -74,8 +80,31 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     request.setTransferTimeout(g_transferTimeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
+    // A body past the limit is refused as soon as its announced length or the bytes received show it,
+    // before it can exhaust memory. The flag lives in this frame, which outlives the reply.
+    bool tooLarge = false;
+    QNetworkReply *const live = reply.get();
+    const qint64 limit = g_maxDownloadBytes;
+    const auto refuse = [live, &tooLarge] {
+        tooLarge = true;
+        live->abort();
+    };
+    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse] {
+        const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) {
+            refuse();
+        }
+    });
+    QObject::connect(live, &QNetworkReply::downloadProgress, live, [limit, refuse](qint64 received, qint64) {
+        if (received > limit) {
+            refuse();
+        }
+    });
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    if (tooLarge) {
+        throw Failure(u"El CSV descargado es demasiado grande (más de 100 MB)"_s);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -96,24 +125,26 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    const QByteArray body = reply->readAll();
+    QByteArray body = reply->readAll();
     reply.reset();
 
     // Everything from here to the commit runs without a suspension: a second import of the same project
     // cannot read the stored time stamps until this one has committed, so it never stores a response twice.
-    storeSheet(body, projectId);
+    storeSheet(std::move(body), projectId);
 }
 
-void GoogleSheetsService::storeSheet(const QByteArray &body, const QString &projectId)
+void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
 {
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder(body);
-    if (decoder.hasError()) {
-        throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
+    QString text;
+    {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        text = decoder(body);
+        if (decoder.hasError()) {
+            throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
+        }
     }
-
-    const QList<QStringList> rows = CsvReader::parse(text);
-    if (rows.isEmpty()) {
+    body = QByteArray(); // the bytes are no longer needed; only the text is held from here on
+    if (text.isEmpty()) {
         throw Failure(u"CSV vacío"_s);
     }
 
@@ -121,28 +152,33 @@ void GoogleSheetsService::storeSheet(const QByteArray &body, const QString &proj
     const QSet<QString> storedTimes = db.getSurveyTimesByProject(projectId);
 
     QList<Survey> fresh;
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &cells = rows[r];
+    bool heading = true;
+    CsvReader::forEachRow(text, [&](QStringList &cells) {
+        if (heading) {
+            heading = false;
+            return;
+        }
         if (cells.size() < 5) {
-            throw Failure(u"Fila incompleta: "_s + cells.join(u','));
+            throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
         }
         const std::optional<DateTime> when = readResponseTimestamp(cells[0]);
         if (!when || storedTimes.contains(when->toIsoString())) {
-            continue;
+            return;
         }
         Survey survey;
         survey.question1 = _mapQuestion1(cells[1].toLower());
         survey.question2 = _mapQuestion1(cells[2].toLower());
         survey.question3 = _mapQuestion3(cells[3].toLower());
-        survey.openAnswer1 = cells[4];
-        survey.openAnswer2 = cells.size() >= 6 ? cells[5] : QString();
+        survey.openAnswer1 = std::move(cells[4]);
+        survey.openAnswer2 = cells.size() >= 6 ? std::move(cells[5]) : QString();
         survey.id = Ulid::generate();
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
         survey.createdAt = *when;
         survey.projectId = projectId;
         survey.origin = u"csv"_s;
         fresh.append(std::move(survey));
-    }
+    });
+    text = QString();
 
     db.runTransaction([&fresh](SQLite::Database &connection) { DatabaseHelper::insertSurveys(connection, fresh); });
 }

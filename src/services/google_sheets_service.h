@@ -18,11 +18,15 @@ public:
     // How long the server may stay silent before the download is given up (tests shorten it).
     static void setTransferTimeoutMs(int ms);
 
+    // The largest sheet a download may bring (tests lower it).
+    static constexpr qint64 kMaxDownloadBytes = 100LL * 1000 * 1000;
+    static void setMaxDownloadBytes(qint64 bytes);
+
     static int _mapQuestion1(const QString &lowered);
     static int _mapQuestion3(const QString &lowered);
 
     // The steps after the download, on the sheet's bytes; synchronous from the stored-times read to the commit.
-    static void storeSheet(const QByteArray &body, const QString &projectId);
+    static void storeSheet(QByteArray body, const QString &projectId);
 
 private:
     static QNetworkAccessManager &network();
