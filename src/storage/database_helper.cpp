@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "database_names.h"
+#include "engine_failure.h"
 #include "preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -124,6 +125,7 @@ StorageHost &DatabaseHelper::host() const
 
 void DatabaseHelper::initializeEngine()
 {
+    setLibraryFailureWording(&describeEngineFailure);
     if (sqlite3_initialize() != SQLITE_OK || sqlite3_libversion_number() < 3026000) {
         throw Failure(u"No se pudo iniciar el motor de base de datos"_s);
     }
@@ -193,6 +195,7 @@ QString DatabaseHelper::databasePath()
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openConnection(const QString &path, int flags)
 {
+    setLibraryFailureWording(&describeEngineFailure);
     auto db = std::make_unique<SQLite::Database>(utf8(path), flags);
     // A file may come from anywhere (database import): never let its schema run functions or
     // write to the schema tables behind the program's back.
@@ -202,17 +205,28 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::openConnection(const QString &
     return db;
 }
 
+void DatabaseHelper::createSchema(SQLite::Database &db, int version)
+{
+    db.exec(kCreateProjects);
+    if (version >= 2) {
+        db.exec(kCreateSurveys);
+    }
+}
+
 void DatabaseHelper::applyVersionHandling(SQLite::Database &db)
 {
     const int version = db.execAndGet("PRAGMA user_version").getInt();
     if (version == kSchemaVersion) {
         return;
     }
+    if (version > kSchemaVersion) {
+        // Stamping it with our version would let this program write into a layout it does not know.
+        throw Failure(u"La base de datos es de una versión más nueva de Tamsel"_s);
+    }
     db.exec("BEGIN EXCLUSIVE");
     try {
         if (version == 0) {
-            db.exec(kCreateProjects);
-            db.exec(kCreateSurveys);
+            createSchema(db, kSchemaVersion);
         } else if (version < kSchemaVersion) {
             db.exec(kCreateSurveys);
         }
@@ -242,31 +256,32 @@ void DatabaseHelper::close()
     m_db.reset();
 }
 
+QVariantMap DatabaseHelper::readRow(SQLite::Statement &statement)
+{
+    QVariantMap row;
+    const int columns = statement.getColumnCount();
+    for (int i = 0; i < columns; ++i) {
+        const SQLite::Column column = statement.getColumn(i);
+        QVariant value;
+        if (column.isInteger()) {
+            value = QVariant::fromValue<qint64>(column.getInt64());
+        } else if (column.isFloat()) {
+            value = column.getDouble();
+        } else if (column.isText()) {
+            value = QString::fromUtf8(column.getText(), column.getBytes());
+        } else if (column.isBlob()) {
+            value = QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
+        }
+        row.insert(QString::fromUtf8(statement.getColumnName(i)), value);
+    }
+    return row;
+}
+
 QList<QVariantMap> DatabaseHelper::readRows(SQLite::Statement &statement)
 {
     QList<QVariantMap> rows;
-    const int columns = statement.getColumnCount();
-    QStringList names;
-    for (int i = 0; i < columns; ++i) {
-        names << QString::fromUtf8(statement.getColumnName(i));
-    }
     while (statement.executeStep()) {
-        QVariantMap row;
-        for (int i = 0; i < columns; ++i) {
-            const SQLite::Column column = statement.getColumn(i);
-            QVariant value;
-            if (column.isInteger()) {
-                value = QVariant::fromValue<qint64>(column.getInt64());
-            } else if (column.isFloat()) {
-                value = column.getDouble();
-            } else if (column.isText()) {
-                value = QString::fromUtf8(column.getText(), column.getBytes());
-            } else if (column.isBlob()) {
-                value = QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
-            }
-            row.insert(names[i], value);
-        }
-        rows.append(std::move(row));
+        rows.append(readRow(statement));
     }
     return rows;
 }
@@ -331,7 +346,7 @@ QSet<QString> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
             // Compared in the form the program writes, whatever form an outside tool left.
             const std::optional<DateTime> parsed = DateTime::parseIso(text);
             if (!parsed) {
-                throw Failure(u"Fecha no válida: "_s + text);
+                throw Failure(u"Fecha no válida: "_s + quotedInMessage(text));
             }
             times.insert(parsed->toIsoString());
         }

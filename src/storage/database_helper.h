@@ -22,6 +22,8 @@ class DatabaseHelper final
 {
 public:
     static constexpr int kSchemaVersion = 2;
+    // The index on surveys(projectId) made when a file is opened.
+    static constexpr const char *kSurveysProjectIndex = "surveys_projectId";
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)
@@ -83,6 +85,10 @@ public:
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
     // Every row of a statement's result as a map keyed by column name.
     static QList<QVariantMap> readRows(SQLite::Statement &statement);
+    // The current row of a statement as such a map.
+    static QVariantMap readRow(SQLite::Statement &statement);
+    // The tables of a schema version as this program creates them (1: projects only).
+    static void createSchema(SQLite::Database &db, int version);
 
 private:
     DatabaseHelper() = default;
