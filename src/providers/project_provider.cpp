@@ -13,8 +13,9 @@ ProjectProvider::ProjectProvider(QObject *parent)
 {
     try {
         loadProjects();
-    } catch (const std::exception &) {
-        // Nobody waits for the first load; an empty list is what the user sees.
+    } catch (const std::exception &error) {
+        // Nobody waits for the first load; the home screen tells the user, so the empty list is explained.
+        m_loadFailure = describeFailure(error);
     }
 }
 

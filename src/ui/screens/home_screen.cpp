@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,6 +86,10 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
+    if (const std::optional<QString> failure = context.projects->takeLoadFailure()) {
+        // Told once the window is up: an empty list alone would not say that the projects failed to load.
+        QTimer::singleShot(0, this, [this, text = *failure] { this->context().messages->showMessage(u"Error: "_s + text); });
+    }
 }
 
 void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)
