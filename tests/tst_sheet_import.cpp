@@ -174,10 +174,38 @@ private Q_SLOTS:
         QCOMPARE(import(u"/latin1"_s), u"Codificación UTF-8 no válida en el CSV descargado"_s);
         QCOMPARE(stored().size(), 1);
 
-        const auto unreachable = failureOf(
-            [&] { runSync(GoogleSheetsService::importSurveysFromCSV(u"http://127.0.0.1:1/x"_s, m_project.id)); });
-        QVERIFY2(unreachable, "a closed port answered");
-        QVERIFY(!unreachable->message().isEmpty());
+    }
+
+    void networkFailuresInSpanish_data()
+    {
+        QTest::addColumn<QString>("link"); // "closed-port" and "cut-short" are made by the test
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << u"closed-port"_s << u"No se pudo conectar con el servidor"_s;
+        QTest::newRow("closed early") << u"cut-short"_s << u"La conexión se cerró antes de terminar la descarga"_s;
+        QTest::newRow("unknown host") << u"http://nadie.invalid/hoja"_s << u"No se encontró el servidor"_s;
+        QTest::newRow("bad scheme") << u"ftp://127.0.0.1/hoja"_s << u"La dirección no es un enlace web válido"_s;
+        QTest::newRow("no scheme") << u"hoja de respuestas"_s << u"La dirección no es un enlace web válido"_s;
+        QTest::newRow("local file") << u"file:///etc/hostname"_s << u"La dirección no es un enlace web válido"_s;
+    }
+
+    void networkFailuresInSpanish()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        std::unique_ptr<RawServer> cutShort;
+        if (link == u"closed-port"_s) {
+            QTcpServer probe; // a port that was just free and is closed again
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            link = u"http://127.0.0.1:%1/hoja"_s.arg(probe.serverPort());
+        } else if (link == u"cut-short"_s) {
+            cutShort = std::make_unique<RawServer>(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: 5000\r\n\r\n" + kHeading);
+            link = cutShort->url();
+        }
+        const auto failed = failureOf([&] { runSync(GoogleSheetsService::importSurveysFromCSV(link, m_project.id)); });
+        QVERIFY2(failed, "the import succeeded");
+        QCOMPARE(failed->message(), message);
+        QVERIFY(stored().isEmpty());
     }
 
     void stalledServerEndsTheImport()

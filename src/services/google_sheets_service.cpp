@@ -24,6 +24,48 @@ namespace {
 int g_transferTimeoutMs = 60000;
 qint64 g_maxDownloadBytes = GoogleSheetsService::kMaxDownloadBytes;
 
+const QString kNotAWebLink = u"La dirección no es un enlace web válido"_s;
+
+// The network's failures in the user's words (the network library's own texts are English).
+QString networkFailureText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"No se pudo conectar con el servidor"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"La conexión se cerró antes de terminar la descarga"_s;
+    case QNetworkReply::HostNotFoundError:
+        return u"No se encontró el servidor"_s;
+    case QNetworkReply::ProtocolUnknownError:
+        return kNotAWebLink;
+    case QNetworkReply::TimeoutError:
+        return u"El servidor tardó demasiado en responder"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"No se pudo establecer una conexión segura con el servidor"_s;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return u"La red no está disponible"_s;
+    case QNetworkReply::TooManyRedirectsError:
+        return u"El servidor redirigió demasiadas veces"_s;
+    case QNetworkReply::InsecureRedirectError:
+        return u"El servidor redirigió a una dirección no segura"_s;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return u"No se pudo conectar a través del proxy"_s;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return u"El proxy pide autenticación"_s;
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        return u"El servidor respondió de forma no válida"_s;
+    default:
+        return u"Error de red al descargar el CSV"_s;
+    }
+}
+
 } // namespace
 
 void GoogleSheetsService::setTransferTimeoutMs(int ms)
@@ -74,7 +116,12 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
 
 QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId)
 {
-    QNetworkRequest request {QUrl(url)};
+    const QUrl link(url);
+    // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
+    if (const QString scheme = link.scheme().toLower(); scheme != u"http"_s && scheme != u"https"_s) {
+        throw Failure(kNotAWebLink);
+    }
+    QNetworkRequest request {link};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(g_transferTimeoutMs);
@@ -114,8 +161,8 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         throw Failure(u"El servidor dejó de responder durante la descarga"_s);
     }
     if (reply->error() != QNetworkReply::NoError && (!gotStatus || status.toInt() == 200)) {
-        // No answer at all, or an answer cut off: the network's own description.
-        throw Failure(reply->errorString());
+        // No answer at all, or an answer cut off.
+        throw Failure(networkFailureText(reply->error()));
     }
     if (!gotStatus || status.toInt() != 200) {
         throw Failure(u"Error al descargar CSV"_s);
