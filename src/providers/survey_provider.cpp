@@ -16,12 +16,7 @@ SurveyProvider::SurveyProvider(QObject *parent)
 
 void SurveyProvider::loadSurveys()
 {
-    SQLite::Statement query(m_db.database(), "SELECT * FROM surveys");
-    QList<Survey> loaded;
-    for (const QVariantMap &row : DatabaseHelper::readRows(query)) {
-        loaded.append(Survey::fromJson(row));
-    }
-    m_surveys = std::move(loaded);
+    m_surveys = DatabaseHelper::readSurveys(m_db.database(), "SELECT * FROM surveys");
     notifyListeners();
 }
 

@@ -81,15 +81,9 @@ void checkLayout(SQLite::Database &db, int version)
 void checkRecords(SQLite::Database &db, int version)
 {
     try {
-        SQLite::Statement projects(db, "SELECT * FROM projects");
-        while (projects.executeStep()) {
-            Project::fromMap(DatabaseHelper::readRow(projects));
-        }
+        DatabaseHelper::readProjects(db, "SELECT * FROM projects");
         if (version >= 2) {
-            SQLite::Statement surveys(db, "SELECT * FROM surveys");
-            while (surveys.executeStep()) {
-                Survey::fromMap(DatabaseHelper::readRow(surveys));
-            }
+            DatabaseHelper::readSurveys(db, "SELECT * FROM surveys");
         }
     } catch (const Failure &) {
         throw Failure(u"El archivo elegido tiene registros que no se pueden leer"_s);

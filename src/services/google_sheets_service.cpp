@@ -196,7 +196,7 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
     }
 
     DatabaseHelper &db = DatabaseHelper::instance();
-    const QSet<QString> storedTimes = db.getSurveyTimesByProject(projectId);
+    const QSet<DateTime> storedTimes = db.getSurveyTimesByProject(projectId);
 
     QList<Survey> fresh;
     bool heading = true;
@@ -209,7 +209,7 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
             throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
         }
         const std::optional<DateTime> when = readResponseTimestamp(cells[0]);
-        if (!when || storedTimes.contains(when->toIsoString())) {
+        if (!when || storedTimes.contains(*when)) {
             return;
         }
         Survey survey;

@@ -24,6 +24,8 @@ public:
     static constexpr int kSchemaVersion = 2;
     // The index on surveys(projectId) made when a file is opened.
     static constexpr const char *kSurveysProjectIndex = "surveys_projectId";
+    // How long a statement waits for another connection's write to end.
+    static constexpr int kBusyTimeoutMs = 10000;
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)
@@ -56,8 +58,9 @@ public:
     void updateProject(const Project &project);
     QList<Survey> getSurveysByProject(const QString &projectId);
     Survey getSurveyById(const QString &surveyId);
-    // The stored creation times of a project's surveys, in their ISO text form (what an import compares).
-    QSet<QString> getSurveyTimesByProject(const QString &projectId);
+    // The stored creation times of a project's surveys (what an import compares): equal values here are
+    // equal stored texts.
+    QSet<DateTime> getSurveyTimesByProject(const QString &projectId);
     void insertSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey);
     void deleteSurvey(const QString &surveyId);
@@ -83,10 +86,10 @@ public:
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
-    // Every row of a statement's result as a map keyed by column name.
-    static QList<QVariantMap> readRows(SQLite::Statement &statement);
-    // The current row of a statement as such a map.
-    static QVariantMap readRow(SQLite::Statement &statement);
+    // Every row of a statement over projects or surveys, read as records (the map readers' checks).
+    static QList<Project> readProjects(SQLite::Database &db, const char *sql);
+    static QList<Survey> readSurveys(SQLite::Database &db, const char *sql,
+                                     const std::optional<QString> &bound = std::nullopt);
     // The tables of a schema version as this program creates them (1: projects only).
     static void createSchema(SQLite::Database &db, int version);
 
