@@ -2,6 +2,7 @@
 #include "core/isi_calculator.h"
 #include "core/ulid.h"
 #include "services/google_sheets_service.h"
+#include "services/import_progress.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/failures.h"
@@ -11,6 +12,7 @@
 
 #include "support/run_sync.h"
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -23,6 +25,17 @@ const QByteArray kHeading = "Marca temporal,¿Es factible?,¿Es viable?,¿Qué c
 QByteArray sheet(const QByteArray &rows)
 {
     return kHeading + rows;
+}
+
+// count responses, one a minute from 1 January 2024.
+QByteArray manyRows(int count)
+{
+    QByteArray rows;
+    for (int i = 0; i < count; ++i) {
+        rows += QByteArray::number(1 + i / 1440) + "/1/2024 " + QByteArray::number(i / 60 % 24) + ":"
+            + QByteArray::number(i % 60) + ":00,Sí,No sé,Muy buena,abierta " + QByteArray::number(i) + ",\r\n";
+    }
+    return rows;
 }
 
 // Answers every request on 127.0.0.1 with the same raw bytes, then closes the connection: for answers the
@@ -327,6 +340,52 @@ private Q_SLOTS:
         const QList<Survey> surveys = stored();
         QCOMPARE(surveys.size(), 1);
         QCOMPARE(surveys.first().isi, 3);
+    }
+
+    void importsOfOneProjectNeverInterleave()
+    {
+        m_server->serveCsv(u"/many"_s, sheet(manyRows(3000)));
+        const QString url = m_server->url(u"/many"_s).toString();
+        // Both start at once; each stores on its own worker connection.
+        QCoro::Task<> first = GoogleSheetsService::importSurveysFromCSV(url, m_project.id);
+        QCoro::Task<> second = GoogleSheetsService::importSurveysFromCSV(url, m_project.id);
+        runSync(std::move(first));
+        runSync(std::move(second));
+        QCOMPARE(stored().size(), 3000);
+    }
+
+    void windowWorkDuringAnImport()
+    {
+        m_server->serveCsv(u"/many"_s, sheet(manyRows(20000)));
+        ImportProgress progress;
+        QStringList steps;
+        QString windowFailure;
+        const Project other = sampleProject(u"Otro"_s);
+        connect(&progress, &ImportProgress::changed, this, [&](const QString &text) {
+            QCOMPARE(QThread::currentThread(), thread());
+            steps << text;
+            if (!text.startsWith(u"Guardando"_s)) {
+                return;
+            }
+            // What the screens may do while the worker stores: read, add a project and a survey.
+            try {
+                DatabaseHelper &db = DatabaseHelper::instance();
+                db.insertProject(other);
+                db.insertSurvey(sampleSurvey(other.id));
+                (void)db.getProjects();
+                (void)db.getSurveysByProject(m_project.id);
+            } catch (...) {
+                windowFailure = describeCurrentFailure();
+            }
+        });
+        runSync(GoogleSheetsService::importSurveysFromCSV(m_server->url(u"/many"_s).toString(), m_project.id, &progress));
+        QCOMPARE(windowFailure, QString());
+        QVERIFY2(steps.size() >= 3, qPrintable(steps.join(u" | "_s)));
+        QCOMPARE(steps.first(), u"Descargando respuestas…"_s);
+        QCOMPARE(steps.last(), u"Guardando 20000 respuestas nuevas…"_s);
+        QCOMPARE(stored().size(), 20000);
+        QCOMPARE(DatabaseHelper::instance().getSurveysByProject(other.id).size(), 1);
+        QCOMPARE(DatabaseHelper::instance().getProjects().size(), 2);
     }
 
     void thousandResponses()

@@ -5,11 +5,15 @@
 #include "core/survey.h"
 #include "core/ulid.h"
 #include "csv_reader.h"
+#include "import_progress.h"
 #include "response_timestamp.h"
 #include "storage/database_helper.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
@@ -22,6 +26,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int g_transferTimeoutMs = 60000;
+
+// Imports store one at a time (whatever the project or connection): each reads the stored time stamps and
+// commits its new rows while holding this, so two imports of one project can never both store a response.
+QMutex g_storing;
+
+void report(ImportProgress *progress, const QString &text)
+{
+    if (progress != nullptr) {
+        Q_EMIT progress->changed(text);
+    }
+}
 qint64 g_maxDownloadBytes = GoogleSheetsService::kMaxDownloadBytes;
 
 const QString kNotAWebLink = u"La dirección no es un enlace web válido"_s;
@@ -114,7 +129,7 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
     return int(index) + 1;
 }
 
-QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId)
+QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress)
 {
     const QUrl link(url);
     // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
@@ -142,11 +157,14 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
             refuse();
         }
     });
-    QObject::connect(live, &QNetworkReply::downloadProgress, live, [limit, refuse](qint64 received, qint64) {
+    QObject::connect(live, &QNetworkReply::downloadProgress, live, [limit, refuse, progress](qint64 received, qint64) {
         if (received > limit) {
             refuse();
+            return;
         }
+        report(progress, u"Descargando respuestas: %1 MB"_s.arg(double(received) / 1e6, 0, 'f', 1));
     });
+    report(progress, u"Descargando respuestas…"_s);
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }
@@ -175,13 +193,32 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     QByteArray body = reply->readAll();
     reply.reset();
 
-    // Everything from here to the commit runs without a suspension: a second import of the same project
-    // cannot read the stored time stamps until this one has committed, so it never stores a response twice.
-    storeSheet(std::move(body), projectId);
+    // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString path = helper.databasePath();
+    // Reading, comparing and storing a large sheet takes longer than a window may stay frozen.
+    // The future is a named local: a lambda made inside the awaited expression is destroyed twice by GCC 12.
+    QFuture<std::exception_ptr> storing =
+        QtConcurrent::run([body = std::move(body), path, projectId, progress]() mutable -> std::exception_ptr {
+            try {
+                const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
+                storeSheet(std::move(body), projectId, connection.get(), progress);
+                return {};
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    const std::exception_ptr failure = co_await storing;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
-void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
+void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
+                                     ImportProgress *progress)
 {
+    report(progress, u"Leyendo respuestas…"_s);
     QString text;
     {
         QStringDecoder decoder(QStringConverter::Utf8);
@@ -195,8 +232,9 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
         throw Failure(u"CSV vacío"_s);
     }
 
-    DatabaseHelper &db = DatabaseHelper::instance();
-    const QSet<DateTime> storedTimes = db.getSurveyTimesByProject(projectId);
+    SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
+    const QMutexLocker storing(&g_storing);
+    const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
 
     QList<Survey> fresh;
     bool heading = true;
@@ -227,5 +265,8 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId)
     });
     text = QString();
 
-    db.runTransaction([&fresh](SQLite::Database &connection) { DatabaseHelper::insertSurveys(connection, fresh); });
+    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
+    SQLite::Transaction transaction(db);
+    DatabaseHelper::insertSurveys(db, fresh);
+    transaction.commit();
 }

@@ -375,6 +375,15 @@ void DatabaseHelper::createSchema(SQLite::Database &db, int version)
     }
 }
 
+std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
+{
+    auto db = openConnection(path, SQLite::OPEN_READWRITE);
+    // Enough cache that a large transaction never spills to the file early: spilling takes the exclusive
+    // lock, which would keep the window's connection from reading until the commit.
+    db->exec("PRAGMA cache_size = -262144");
+    return db;
+}
+
 void DatabaseHelper::applyVersionHandling(SQLite::Database &db)
 {
     const int version = db.execAndGet("PRAGMA user_version").getInt();
@@ -486,8 +495,12 @@ QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
 
 QSet<DateTime> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
 {
+    return surveyTimesByProject(database(), projectId);
+}
+
+QSet<DateTime> DatabaseHelper::surveyTimesByProject(SQLite::Database &db, const QString &projectId)
+{
     try {
-        SQLite::Database &db = database();
         QSet<DateTime> times;
         {
             Query count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");

@@ -61,6 +61,7 @@ public:
     // The stored creation times of a project's surveys (what an import compares): equal values here are
     // equal stored texts.
     QSet<DateTime> getSurveyTimesByProject(const QString &projectId);
+    static QSet<DateTime> surveyTimesByProject(SQLite::Database &db, const QString &projectId);
     void insertSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey);
     void deleteSurvey(const QString &surveyId);
@@ -86,6 +87,9 @@ public:
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
+    // A second connection to the program's file, for bulk work on a worker thread (the file must already
+    // have been opened by database(), so its tables are there).
+    static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
     // Every row of a statement over projects or surveys, read as records (the map readers' checks).
     static QList<Project> readProjects(SQLite::Database &db, const char *sql);
     static QList<Survey> readSurveys(SQLite::Database &db, const char *sql,
