@@ -27,10 +27,6 @@ namespace {
 
 int g_transferTimeoutMs = 60000;
 
-// Imports store one at a time (whatever the project or connection): each reads the stored time stamps and
-// commits its new rows while holding this, so two imports of one project can never both store a response.
-QMutex g_storing;
-
 void report(ImportProgress *progress, const QString &text)
 {
     if (progress != nullptr) {
@@ -233,7 +229,8 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
     }
 
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
-    const QMutexLocker storing(&g_storing);
+    // From the stored-times read to the commit no other import stores (see bulkJobs).
+    const QMutexLocker storing(&DatabaseHelper::bulkJobs());
     const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
 
     QList<Survey> fresh;

@@ -375,6 +375,12 @@ void DatabaseHelper::createSchema(SQLite::Database &db, int version)
     }
 }
 
+QMutex &DatabaseHelper::bulkJobs()
+{
+    static QMutex lock;
+    return lock;
+}
+
 std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
 {
     auto db = openConnection(path, SQLite::OPEN_READWRITE);

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -87,6 +88,9 @@ public:
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
+    // Held by bulk work on a worker thread (an import's store, a read of every survey) for its whole run:
+    // one bulk job at a time, so two imports of one project can never both store a response.
+    static QMutex &bulkJobs();
     // A second connection to the program's file, for bulk work on a worker thread (the file must already
     // have been opened by database(), so its tables are there).
     static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
