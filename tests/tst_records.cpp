@@ -147,6 +147,12 @@ private Q_SLOTS:
                                               << true;
         QTest::newRow("six-digit year") << u"+012345-01-01T00:00:00.000"_s << u"+012345-01-01T00:00:00.000"_s
                                         << false;
+        QTest::newRow("stored form, day past month end carries")
+            << u"2024-02-30T10:00:00.000"_s << u"2024-03-01T10:00:00.000"_s << false;
+        QTest::newRow("stored form, hour 24 carries") << u"2024-12-31T24:00:00.000Z"_s << u"2025-01-01T00:00:00.000Z"_s
+                                                      << true;
+        QTest::newRow("stored form, six zero micro digits") << u"2024-03-15T10:23:45.123000"_s
+                                                            << u"2024-03-15T10:23:45.123"_s << false;
         QTest::newRow("widest year") << u"+999999-12-31T23:59:59.999999"_s << u"+999999-12-31T23:59:59.999999"_s
                                      << false;
     }

@@ -123,16 +123,6 @@ std::optional<DateTime> DateTime::parseStoredForm(QStringView text)
     return DateTime(date, usec, utc);
 }
 
-bool DateTime::isStoredForm(QStringView text)
-{
-    if (!parseStoredForm(text)) {
-        return false;
-    }
-    // Six fraction digits are written only when the last three are not all zero.
-    const qsizetype body = text.endsWith(u'Z') ? text.size() - 1 : text.size();
-    return body == 23 || text.sliced(23, 3) != u"000";
-}
-
 std::optional<DateTime> DateTime::parseIso(const QString &text)
 {
     // Stored times are nearly always in the program's own form: read that without the general pattern.

@@ -23,10 +23,6 @@ public:
     // Reads the ISO-8601 forms; gives nothing for a value whose stored form could not be read back.
     static std::optional<DateTime> parseIso(const QString &text);
 
-    // Whether the text is exactly what toIsoString writes for the value it holds, so stored texts can be
-    // compared as they are.
-    static bool isStoredForm(QStringView text);
-
     // The widest year the stored form writes (six digits and a sign).
     static constexpr int kMaxIsoYear = 999999;
 

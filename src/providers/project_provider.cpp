@@ -21,8 +21,12 @@ ProjectProvider::ProjectProvider(QObject *parent)
 
 void ProjectProvider::loadProjects()
 {
-    m_projects = {};
-    notifyListeners();
+    // Listeners hear of the emptied list only when it changes: a list emptied already (at start, after
+    // clear) is built once per load, not twice.
+    if (!m_projects.isEmpty()) {
+        m_projects = {};
+        notifyListeners();
+    }
     try {
         m_projects = m_db.getProjects();
     } catch (const std::exception &) {
