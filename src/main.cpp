@@ -7,6 +7,7 @@
 #include "storage/database_helper.h"
 #include "ui/frame/my_app.h"
 #include "ui/frame/theme.h"
+#include "ui/frame/toolkit_translations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(u"Tamsel"_s);
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
+    ToolkitTranslations::install(app);
     Theme::apply(app);
 
     DesktopPlatform platform;

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(links.size(), 5);
         for (QLabel *link : links) {
             const QString address = link->property("address").toString();
-            QVERIFY(link->text().contains(address.toHtmlEscaped()));
+            QCOMPARE(link->text(), address);
             Q_EMIT link->linkActivated(address);
             QCOMPARE(h->platform.launched.last(), QUrl(address));
         }

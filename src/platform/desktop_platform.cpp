@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
+#include <QProcess>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,41 @@ QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog)
     co_return dialog->selectedFiles().first();
 }
 
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+// The browsers that the desktop's link opener falls back to when no handler is registered.
+bool anyBrowserInstalled()
+{
+    const QString fromEnvironment = qEnvironmentVariable("BROWSER").section(u':', 0, 0).section(u' ', 0, 0);
+    if (!fromEnvironment.isEmpty() && !QStandardPaths::findExecutable(fromEnvironment).isEmpty()) {
+        return true;
+    }
+    for (const auto *name : {"x-www-browser", "firefox", "firefox-esr", "chromium", "chromium-browser",
+                             "google-chrome", "epiphany", "konqueror", "falkon"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The desktop file registered for a link scheme ("x-scheme-handler/https"), if any.
+bool schemeHandlerRegistered(const QString &scheme)
+{
+    const QString query = QStandardPaths::findExecutable(u"xdg-mime"_s);
+    if (query.isEmpty()) {
+        return false;
+    }
+    QProcess process;
+    process.start(query, {u"query"_s, u"default"_s, u"x-scheme-handler/"_s + scheme});
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished(500);
+        return false;
+    }
+    return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
+}
+#endif
+
 } // namespace
 
 DesktopPlatform::DesktopPlatform()
@@ -51,7 +88,32 @@ Preferences &DesktopPlatform::preferences()
 
 bool DesktopPlatform::canLaunchUrl(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty();
+    return canOpen(url);
+}
+
+bool DesktopPlatform::canOpen(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+#if defined(Q_OS_WIN)
+    // A scheme can be opened when some program has registered itself for it.
+    const QSettings classes(u"HKEY_CLASSES_ROOT\\"_s + scheme, QSettings::NativeFormat);
+    return classes.contains(u"URL Protocol"_s) || classes.childGroups().contains(u"shell"_s, Qt::CaseInsensitive);
+#elif defined(Q_OS_MACOS)
+    return !scheme.isEmpty();
+#else
+    // Links go to the desktop's opener; it needs a handler for the scheme, or, for web links, a browser.
+    if (scheme == u"file"_s) {
+        return !QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty();
+    }
+    const bool web = scheme == u"http"_s || scheme == u"https"_s;
+    if (web && anyBrowserInstalled()) {
+        return true;
+    }
+    return !QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty() && schemeHandlerRegistered(scheme);
+#endif
 }
 
 bool DesktopPlatform::launchUrl(const QUrl &url)

@@ -13,6 +13,8 @@ public:
     QString documentsFolder() override;
     Preferences &preferences() override;
     bool canLaunchUrl(const QUrl &url) override;
+    // Whether this system has a program for the address's scheme (a browser for web links).
+    static bool canOpen(const QUrl &url);
     bool launchUrl(const QUrl &url) override;
     QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,

@@ -18,9 +18,9 @@ class PlatformServices : public StorageHost
 public:
     ~PlatformServices() override = default;
 
-    // Can the system open this address (a browser for web links)?
+    // Can the system open this address: is there a program for its scheme (a browser for web links)?
     virtual bool canLaunchUrl(const QUrl &url) = 0;
-    // Opens the address; false when the system refused.
+    // Opens the address; false when the system refused or found nothing to open it with.
     virtual bool launchUrl(const QUrl &url) = 0;
 
     // One file of any type; nothing when cancelled.

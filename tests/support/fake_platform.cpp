@@ -38,7 +38,7 @@ bool FakePlatform::canLaunchUrl(const QUrl &)
 bool FakePlatform::launchUrl(const QUrl &url)
 {
     launched.append(url);
-    return true;
+    return launchSucceeds;
 }
 
 QCoro::Task<std::optional<QString>> FakePlatform::pickFileToOpen(QWidget *)

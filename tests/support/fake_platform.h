@@ -32,6 +32,8 @@ public:
     std::optional<QString> nextOpenFile;
     std::optional<QString> nextSavePath;
     bool launchable = true;
+    // What launchUrl answers (the link is recorded either way).
+    bool launchSucceeds = true;
 
     QList<QUrl> launched;
     QString lastSaveTitle;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -21,6 +22,7 @@ public:
 
 private:
     QToolButton *m_title;
+    QLabel *m_arrow;
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
 };

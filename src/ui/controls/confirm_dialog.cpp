@@ -1,5 +1,8 @@
 #include "ui/controls/confirm_dialog.h"
 
+#include "ui/controls/dialog_barrier.h"
+#include "ui/controls/wrapping_label.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -15,7 +18,8 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setObjectName(u"confirmDialog"_s);
     dialog->setWindowTitle(title);
-    dialog->setModal(true);
+    // A click outside it counts as "Cancelar".
+    DialogBarrier::install(dialog);
     dialog->setMinimumWidth(360);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
@@ -25,10 +29,9 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     headingFont.setPixelSize(20);
     heading->setFont(headingFont);
     column->addWidget(heading);
-    auto *body = new QLabel(text, dialog);
+    // Wrapped anywhere, so a long name without spaces keeps its closing quote and question mark.
+    auto *body = new WrappingLabel(text, dialog);
     body->setObjectName(u"confirmText"_s);
-    body->setWordWrap(true);
-    body->setTextFormat(Qt::PlainText);
     column->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

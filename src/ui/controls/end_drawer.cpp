@@ -1,5 +1,6 @@
 #include "ui/controls/end_drawer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@ using namespace Qt::StringLiterals;
 
 EndDrawer::EndDrawer(QWidget *host)
     : QWidget(host)
+    , m_host(host)
     , m_panel(new QFrame(this))
     , m_layout(new QVBoxLayout(m_panel))
 {
@@ -19,17 +21,36 @@ EndDrawer::EndDrawer(QWidget *host)
     m_panel->setAutoFillBackground(true);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    host->installEventFilter(this);
     hide();
+}
+
+QWidget *EndDrawer::coveredArea() const
+{
+    // The screen's page holds its header too; the drawer and its backdrop cover both.
+    QWidget *page = m_host->parentWidget();
+    return page != nullptr && m_host->window() != m_host ? page : m_host;
 }
 
 void EndDrawer::open()
 {
+    QWidget *area = coveredArea();
+    if (parentWidget() != area) {
+        if (parentWidget() != nullptr) {
+            parentWidget()->removeEventFilter(this);
+        }
+        setParent(area);
+        area->installEventFilter(this);
+    }
+    QWidget *focused = QApplication::focusWidget();
+    if (!isVisible()) {
+        m_returnFocus = (focused != nullptr && !isAncestorOf(focused)) ? focused : nullptr;
+    }
     place();
     show();
     raise();
-    if (QWidget *first = m_panel->nextInFocusChain(); first != nullptr && m_panel->isAncestorOf(first)) {
-        first->setFocus(Qt::PopupFocusReason);
+    const QList<QWidget *> entries = focusableEntries();
+    if (!entries.isEmpty()) {
+        entries.first()->setFocus(Qt::PopupFocusReason);
     } else {
         setFocus();
     }
@@ -37,18 +58,54 @@ void EndDrawer::open()
 
 void EndDrawer::close()
 {
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
-    if (parentWidget() != nullptr) {
-        parentWidget()->setFocus();
+    if (!hadFocus && QApplication::focusWidget() != nullptr) {
+        return;
     }
+    if (m_returnFocus != nullptr && m_returnFocus->isVisible() && m_returnFocus->isEnabled()) {
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    } else {
+        m_host->setFocus();
+    }
+}
+
+QList<QWidget *> EndDrawer::focusableEntries() const
+{
+    QList<QWidget *> entries;
+    for (QWidget *w = m_panel->nextInFocusChain(); w != m_panel && m_panel->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(m_panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            entries.append(w);
+        }
+    }
+    return entries;
+}
+
+bool EndDrawer::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the drawer's entries; the screen below is out of reach while it is open.
+    const QList<QWidget *> entries = focusableEntries();
+    if (entries.isEmpty()) {
+        return true;
+    }
+    const qsizetype at = entries.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at < 0) {
+        target = next ? 0 : entries.size() - 1;
+    } else {
+        target = (at + (next ? 1 : -1) + entries.size()) % entries.size();
+    }
+    entries.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void EndDrawer::place()
 {
-    QWidget *host = parentWidget();
-    setGeometry(host->rect());
-    const int width = qMin(kWidth, host->width());
-    m_panel->setGeometry(host->width() - width, 0, width, host->height());
+    QWidget *area = parentWidget();
+    setGeometry(area->rect());
+    const int width = qMin(kWidth, area->width());
+    m_panel->setGeometry(area->width() - width, 0, width, area->height());
 }
 
 bool EndDrawer::eventFilter(QObject *watched, QEvent *event)

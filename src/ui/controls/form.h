@@ -9,11 +9,23 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
+class QPainter;
+class QRectF;
+class QWidget;
+
 // A validator gives the error text for a value, or nothing when the value is acceptable.
 using Validator = std::function<std::optional<QString>(const QVariant &)>;
 
 // "Este campo es obligatorio" for an absent value, an empty text or a text of blanks only.
 std::optional<QString> requiredValidator(const QVariant &value);
+
+// Ctrl+Enter anywhere inside scope presses the button; holding the keys down does not press it again.
+void addSubmitShortcut(QWidget *scope, QAbstractButton *button);
+// Gives the widget the keyboard focus and scrolls it into view when it sits in a scroll area.
+void focusAndReveal(QWidget *widget);
+// The framed, filled box of a form field: a thicker primary frame while focused, a dark red one on error.
+void paintFieldBox(QPainter &painter, const QRectF &box, bool focused, bool error);
 
 // A named field of a form: its name is the record's map key.
 class FormField

@@ -33,7 +33,9 @@ QSize ProjectDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     const int height = QFontMetrics(nameFont()).height() + QFontMetrics(Theme::monoFont(13)).height()
         + QFontMetrics(dateFont()).height() + 28;
-    return {option.rect.width(), height};
+    // No width of its own: a row takes the viewport's width, whatever width the list had when it was built.
+    Q_UNUSED(option);
+    return {kMinimumWidth, height};
 }
 
 void ProjectDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -49,9 +51,15 @@ void ProjectDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     } else if (hovered) {
         fill = QColor(0, 0, 0, 10);
     }
-    painter->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
     painter->setBrush(fill);
-    painter->drawRoundedRect(row, 10, 10);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The keyboard's place in the list: a ring in the primary colour.
+        painter->setPen(QPen(Theme::primary, 2));
+        painter->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    } else {
+        painter->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        painter->drawRoundedRect(row, 10, 10);
+    }
 
     const QRect text = row.adjusted(16, 10, -(kMenuWidth + 8), -10);
     int y = text.top();

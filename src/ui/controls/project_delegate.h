@@ -10,6 +10,7 @@ class ProjectDelegate final : public QStyledItemDelegate
 
 public:
     static constexpr int kMenuWidth = 48;
+    static constexpr int kMinimumWidth = 120;
 
     explicit ProjectDelegate(QObject *parent = nullptr);
 

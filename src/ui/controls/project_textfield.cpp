@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -94,6 +95,13 @@ QString ProjectTextField::errorText() const
 void ProjectTextField::focusField()
 {
     editor()->setFocus(Qt::OtherFocusReason);
+    // The field the keyboard goes to is brought into view, label and error line included.
+    for (QWidget *w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(this, 0, 16);
+            break;
+        }
+    }
 }
 
 void ProjectTextField::fitHeight()

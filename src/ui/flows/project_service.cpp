@@ -2,6 +2,8 @@
 
 #include "build_settings.h"
 #include "core/failure.h"
+#include "ui/controls/dialog_barrier.h"
+#include "ui/controls/wrapping_label.h"
 #include "ui/frame/message_bar.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,9 +30,7 @@ void openExampleLink(const AppContext &context, const QString &address)
 {
     try {
         const QUrl url(address);
-        if (context.platform->canLaunchUrl(url)) {
-            context.platform->launchUrl(url);
-        } else {
+        if (!context.platform->canLaunchUrl(url) || !context.platform->launchUrl(url)) {
             context.messages->showMessage(u"No se pudo abrir la URL"_s);
         }
     } catch (const std::exception &error) {
@@ -121,16 +120,16 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
 
     QPointer<QDialog> dialog = new QDialog(dialogParent);
     dialog->setObjectName(u"csvUrlDialog"_s);
-    dialog->setModal(true);
+    // A click outside it counts as "Cancelar".
+    DialogBarrier::install(dialog);
     dialog->setWindowTitle(u"Ingresar URL CSV para "_s + project.name);
     dialog->setMinimumWidth(720);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    auto *title = new QLabel(u"Ingresar URL CSV para "_s + project.name, dialog);
+    // Wrapped anywhere: a long name without spaces is shown whole.
+    auto *title = new WrappingLabel(u"Ingresar URL CSV para "_s + project.name, dialog);
     title->setObjectName(u"dialogTitle"_s);
-    title->setWordWrap(true);
-    title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setPixelSize(20);
     title->setFont(titleFont);
@@ -159,6 +158,8 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     auto *copyExample = dialogButton(u"Copiar URL de Ejemplo"_s, u"copyExampleButton"_s, u"text"_s, dialog);
     auto *cancel = dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, dialog);
     auto *save = dialogButton(u"Guardar y Actualizar"_s, u"saveButton"_s, u"raised"_s, dialog);
+    // Enter in the link field saves.
+    save->setDefault(true);
     auto *examples = new QHBoxLayout;
     examples->addWidget(openForm);
     examples->addWidget(openSheet);

@@ -1,5 +1,6 @@
 #include "ui/frame/my_app.h"
 
+#include "ui/frame/button_keys.h"
 #include "ui/frame/message_bar.h"
 #include "ui/frame/navigator.h"
 
@@ -15,6 +16,7 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
     setWindowIcon(QIcon(u":/images/logo_icon.png"_s));
     resize(1100, 760);
     setMinimumSize(420, 480);
+    ButtonKeys::install();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

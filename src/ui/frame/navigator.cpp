@@ -4,6 +4,7 @@
 #include "ui/frame/header_bar.h"
 #include "ui/frame/screen.h"
 
+#include <QApplication>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -28,6 +29,11 @@ void Navigator::push(Screen *screen)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const bool canGoBack = !m_screens.isEmpty();
+    if (Screen *below = top()) {
+        // Coming back to this screen puts the keyboard where it was (a row, a drawer entry).
+        QWidget *focused = QApplication::focusWidget();
+        m_returnFocus.insert(below, below->parentWidget()->isAncestorOf(focused) ? focused : nullptr);
+    }
     auto *header = new HeaderBar(screen, canGoBack, page);
     column->addWidget(header);
     column->addWidget(screen, 1);
@@ -62,13 +68,19 @@ void Navigator::remove(Screen *screen)
         return;
     }
     m_screens.removeAt(index);
+    m_returnFocus.remove(screen);
     QWidget *page = screen->parentWidget();
     m_stack->removeWidget(page);
     page->hide();
     page->deleteLater();
     if (Screen *current = top()) {
         m_stack->setCurrentWidget(current->parentWidget());
-        current->setFocus();
+        const QPointer<QWidget> focus = m_returnFocus.take(current);
+        if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
+            focus->setFocus(Qt::OtherFocusReason);
+        } else {
+            current->setFocus();
+        }
     }
     Q_EMIT topChanged();
 }

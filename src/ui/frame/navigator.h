@@ -2,6 +2,7 @@
 
 #include "ui/frame/app_context.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -37,5 +38,7 @@ Q_SIGNALS:
 private:
     QStackedLayout *m_stack;
     QList<QPointer<Screen>> m_screens;
+    // Where the keyboard was on a screen when another one covered it.
+    QHash<const Screen *, QPointer<QWidget>> m_returnFocus;
     AppContext m_context;
 };

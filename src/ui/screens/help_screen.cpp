@@ -3,10 +3,14 @@
 #include "build_settings.h"
 #include "platform/platform_services.h"
 #include "ui/controls/collapsible_section.h"
+#include "ui/controls/wrapping_label.h"
+#include "ui/frame/message_bar.h"
 #include "ui/frame/theme.h"
 #include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QUrl>
@@ -30,6 +34,8 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(u"helpScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -142,26 +148,59 @@ void HelpScreen::addText(QVBoxLayout *to, const QString &text, int size, QFont::
 
 void HelpScreen::addLink(QVBoxLayout *to, const QString &address)
 {
-    auto *link = new QLabel;
+    // The address itself, underlined, wrapped anywhere: a long address must not widen the page.
+    auto *link = new WrappingLabel(address);
     link->setObjectName(u"linkLabel"_s);
     link->setProperty("address", address);
-    link->setFont(Theme::font(14));
-    link->setWordWrap(true);
-    link->setTextFormat(Qt::RichText);
-    link->setText(u"<a href=\"%1\" style=\"color:#1565C0; text-decoration:underline;\">%1</a>"_s.arg(
-        address.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setOpenExternalLinks(false);
+    QFont font = Theme::font(14);
+    font.setUnderline(true);
+    link->setFont(font);
+    // One stop in the Tab order, with a visible ring; a click, Enter or Space opens it (see eventFilter).
+    link->setFocusPolicy(Qt::StrongFocus);
+    link->setAccessibleName(address);
+    link->installEventFilter(this);
     link->setCursor(Qt::PointingHandCursor);
-    // Opens exactly the address shown; whatever the system answers, the screen stays as it is.
+    // As wide as the address, so its focus ring hugs it.
+    link->setPreferredWidth(Theme::kContentWidth);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    link->setSizePolicy(policy);
+    // Opens exactly the address shown; a link that cannot be opened says so rather than doing nothing.
     connect(link, &QLabel::linkActivated, this, [this, address] {
         PlatformServices *platform = context().platform;
         const QUrl url(address);
-        if (platform->canLaunchUrl(url)) {
-            platform->launchUrl(url);
+        if (!platform->canLaunchUrl(url) || !platform->launchUrl(url)) {
+            context().messages->showMessage(u"No se pudo abrir la URL"_s);
         }
     });
-    to->addWidget(link);
+    // In a row with a stretch beside it (not an aligned item), so its wrapped height is laid out right.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(link);
+    row->addStretch(1);
+    to->addLayout(row);
+}
+
+bool HelpScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *link = qobject_cast<QLabel *>(watched);
+    if (link == nullptr || link->objectName() != u"linkLabel"_s) {
+        return Screen::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Q_EMIT link->linkActivated(link->property("address").toString());
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && link->rect().contains(mouse->position().toPoint())) {
+            Q_EMIT link->linkActivated(link->property("address").toString());
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void HelpScreen::addQuestion(QVBoxLayout *to, const QString &numberPart, const QString &namePart,

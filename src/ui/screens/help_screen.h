@@ -16,6 +16,9 @@ public:
 
     QList<CollapsibleSection *> sections() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addText(QVBoxLayout *to, const QString &text, int size = 14, QFont::Weight weight = QFont::Normal,
                  bool italic = false, int indent = 0);

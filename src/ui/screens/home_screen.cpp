@@ -68,6 +68,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     // Set before the model: changed after it, each lays out every row again.
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setItemDelegate(new ProjectDelegate(m_list));
     m_list->setModel(m_model);
     m_list->setMouseTracking(true);
@@ -85,11 +87,23 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
         [this] { this->context().navigator->pushNamed(u"/help"_s); },
         [this] { this->context().navigator->pushNamed(u"/about"_s); });
 
+    // Reading order: search, list, create; the header's menu closes the round.
+    setTabOrder(m_search, m_list);
+    setTabOrder(m_list, m_create);
+
     connect(menu, &QToolButton::clicked, m_drawer, &EndDrawer::open);
     connect(m_search, &QLineEdit::textChanged, m_model, &ProjectListModel::setSearchText);
     connect(m_create, &QPushButton::clicked, this, [this] { this->context().navigator->pushNamed(u"/project-form"_s); });
     connect(m_list, &QListView::activated, this, &HomeScreen::openProject);
+    if (context.messages != nullptr) {
+        connect(context.messages, &MessageBar::occupiedHeightChanged, this, &HomeScreen::placeCreateButton);
+    }
     connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::addLinkFieldEntries);
+    connect(m_model, &ProjectListModel::rowsBuilt, this, [this] {
+        if (m_list->hasFocus()) {
+            ensureCurrentRow();
+        }
+    });
     addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
@@ -106,6 +120,14 @@ void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)
         if (!m_linkFields->contains(p.id)) {
             m_linkFields->insert(p.id, LinkFieldState {});
         }
+    }
+}
+
+void HomeScreen::ensureCurrentRow()
+{
+    // A list reached with the keyboard shows where it is at once, without selecting anything.
+    if (!m_list->currentIndex().isValid() && m_model->rowCount() > 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -127,7 +149,9 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 void HomeScreen::placeCreateButton()
 {
     m_create->adjustSize();
-    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16);
+    // Like a floating button, it moves up while a message shows at the window's foot, so both stay usable.
+    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
+    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16 - lift);
     m_create->raise();
     m_drawer->raise();
 }
@@ -158,6 +182,9 @@ bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
+    }
+    if (watched == m_list && event->type() == QEvent::FocusIn) {
+        ensureCurrentRow();
     }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -51,6 +51,7 @@ private:
     void openProject(const QModelIndex &index);
     ViewPresent rowPresent(const QString &projectId);
     void placeCreateButton();
+    void ensureCurrentRow();
 
     QLineEdit *m_search;
     QListView *m_list;

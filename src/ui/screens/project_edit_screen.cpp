@@ -39,6 +39,8 @@ ProjectEditScreen::ProjectEditScreen(AppContext context, QString projectId, QWid
     m_pages->addWidget(error);
 
     auto *scroll = new QScrollArea;
+    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);

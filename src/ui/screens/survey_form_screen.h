@@ -1,10 +1,35 @@
 #pragma once
 
+#include "core/project.h"
+#include "ui/controls/form.h"
 #include "ui/frame/screen.h"
 
 #include <QString>
 
-// Reached by its route; its full content is still to come.
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+class RadialGroup;
+class SaveButton;
+class TextFieldAnswer;
+
+// The five fields of a survey, in form order; their names are the survey's map keys.
+struct SurveyFields
+{
+    RadialGroup *question1 = nullptr;
+    RadialGroup *question2 = nullptr;
+    RadialGroup *question3 = nullptr;
+    TextFieldAnswer *openAnswer1 = nullptr;
+    TextFieldAnswer *openAnswer2 = nullptr;
+};
+// Adds the five fields to a form and a layout: questions 1 and 2 with their three options side by side,
+// question 3 with its six options one under the other, then the two open answers.
+SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout);
+// Labels the fields with the project's question texts, or with the fallback titles when there is none.
+void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project);
+
+// Types in one respondent's answers as a new survey of the project.
 class SurveyFormScreen final : public Screen
 {
     Q_OBJECT
@@ -14,7 +39,19 @@ public:
     SurveyFormScreen(AppContext context, QString projectId, QWidget *parent = nullptr);
 
     const QString &argument() const { return m_argument; }
+    Form &form() { return m_form; }
+    const SurveyFields &fields() const { return m_fields; }
+    // False while the project is not held: the screen then says so instead of showing the form.
+    bool showsForm() const;
+    void submitFormCreateSurvey();
 
 private:
+    void refresh();
+
     QString m_argument;
+    Form m_form;
+    SurveyFields m_fields;
+    QStackedLayout *m_pages;
+    SaveButton *m_save;
+    bool m_stored = false;
 };

@@ -1,0 +1,67 @@
+#include "isi_distribution.h"
+
+#include "survey.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Weights of ISI 1..6 in the ISG.
+constexpr std::array<double, 6> kWeights{1.0, 0.5, 0.0, -0.5, -1.0, 0.0};
+
+QString twoDecimals(double value)
+{
+    // Avoid "-0.00" for a bound that rounds to zero from below.
+    const QString text = QString::number(value, 'f', 2);
+    return text == u"-0.00"_s ? u"0.00"_s : text;
+}
+
+} // namespace
+
+IsiDistribution computeIsiDistribution(const QList<Survey> &surveys)
+{
+    IsiDistribution d;
+    for (const Survey &s : surveys) {
+        if (s.isi >= 1 && s.isi <= 6) {
+            ++d.counts[size_t(s.isi - 1)];
+        }
+    }
+    d.total = surveys.size();
+    if (d.total == 0) {
+        return d;
+    }
+    // Same operations, in the same order, as the group index itself, so both give the same double.
+    const double numerator =
+        double(d.counts[0]) + 0.5 * double(d.counts[1]) - 0.5 * double(d.counts[3]) - double(d.counts[4]);
+    const double n = double(d.total);
+    d.isg = numerator / n;
+    if (d.total < 2) {
+        return d;
+    }
+    // Squared deviations summed per category; surveys outside 1..6 weigh 0.
+    qint64 inCategories = 0;
+    double squares = 0.0;
+    for (size_t i = 0; i < d.counts.size(); ++i) {
+        const double deviation = kWeights[i] - d.isg;
+        squares += double(d.counts[i]) * deviation * deviation;
+        inCategories += d.counts[i];
+    }
+    squares += double(d.total - inCategories) * d.isg * d.isg;
+    const double halfWidth = 1.96 * std::sqrt(squares / (n - 1.0)) / std::sqrt(n);
+    d.hasInterval = true;
+    d.intervalLow = std::clamp(d.isg - halfWidth, -1.0, 1.0);
+    d.intervalHigh = std::clamp(d.isg + halfWidth, -1.0, 1.0);
+    return d;
+}
+
+QString isgIntervalText(const IsiDistribution &distribution)
+{
+    if (!distribution.hasInterval) {
+        return {};
+    }
+    return u"IC 95 %: "_s + twoDecimals(distribution.intervalLow) + u" a "_s + twoDecimals(distribution.intervalHigh)
+           + u" (n = "_s + QString::number(distribution.total) + u")"_s;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+
+class QPainter;
+struct IsiDistribution;
+
+// Horizontal bar chart of surveys per ISI category, drawn the same on the project screen and in the report.
+struct IsiChartStyle
+{
+    QFont font;
+    QColor text;
+    QColor bar;
+    QColor contradictoryBar;
+};
+
+// Height that gives every one of the six rows room for its label in this font.
+qreal isiChartPreferredHeight(const QFont &font);
+
+// Draws one row per ISI 1..6 inside rect: the category label, a bar scaled to the largest count, and the count
+// with its share of all surveys at the bar's end.
+void paintIsiDistribution(QPainter &painter, const QRectF &rect, const IsiDistribution &distribution,
+                          const IsiChartStyle &style);

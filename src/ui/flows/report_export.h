@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/project.h"
+#include "ui/flows/project_service.h"
+#include "ui/frame/app_context.h"
+
+#include <QCoroTask>
+
+class QWidget;
+
+// The two ways a project's results leave the program: a CSV file and a PDF report. Both are started from the
+// project screen's menu without waiting, so each catches and reports its own failures.
+namespace ReportExport {
+
+QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
+QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
+
+} // namespace ReportExport
