@@ -18,6 +18,11 @@ void DialogBarrier::install(QDialog *dialog)
     qApp->installEventFilter(new DialogBarrier(dialog));
 }
 
+QDialog *DialogBarrier::dialog() const
+{
+    return qobject_cast<QDialog *>(m_dialog.data());
+}
+
 bool DialogBarrier::belongsToDialog(const QObject *object) const
 {
     // Parents, not windows: the dialog's own pop-ups (a field's context menu) are windows of their own.
@@ -32,7 +37,11 @@ bool DialogBarrier::belongsToDialog(const QObject *object) const
 void DialogBarrier::bringDialogForward()
 {
     // As with a modal dialog, the keyboard goes to the dialog, also when another window had it.
-    QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+    QDialog *const current = dialog();
+    if (current == nullptr) {
+        return;
+    }
+    QTimer::singleShot(0, current, [dialog = QPointer<QDialog>(current)] {
         if (dialog != nullptr && dialog->isVisible()) {
             dialog->raise();
             dialog->activateWindow();
@@ -42,11 +51,12 @@ void DialogBarrier::bringDialogForward()
 
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dialog == nullptr || !m_dialog->isVisible() || !watched->isWidgetType()) {
+    QDialog *const dialog = this->dialog();
+    if (dialog == nullptr || !dialog->isVisible() || !watched->isWidgetType()) {
         return false;
     }
     auto *widget = static_cast<QWidget *>(watched);
-    if (watched == m_dialog && event->type() == QEvent::Show) {
+    if (watched == dialog && event->type() == QEvent::Show) {
         bringDialogForward();
     }
     if (belongsToDialog(widget)) {
@@ -59,7 +69,7 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
         if (QApplication::activePopupWidget() != nullptr) {
             return false;
         }
-        m_dialog->reject();
+        dialog->reject();
         return true;
     case QEvent::KeyPress:
         if (QApplication::activePopupWidget() != nullptr) {

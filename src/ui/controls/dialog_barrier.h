@@ -25,6 +25,9 @@ private:
     explicit DialogBarrier(QDialog *dialog);
     bool belongsToDialog(const QObject *object) const;
     void bringDialogForward();
+    // The dialog while it is one: nothing once it is gone or being destroyed (its events still pass here
+    // then, and treating the remains as a dialog is undefined).
+    QDialog *dialog() const;
 
-    QPointer<QDialog> m_dialog;
+    QPointer<QObject> m_dialog;
 };
