@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroSignal>
-#include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Transaction.h>
 
 #include <memory>
 
@@ -194,7 +196,8 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     helper.database();
     const QString path = helper.databasePath();
     // Reading, comparing and storing a large sheet takes longer than a window may stay frozen.
-    // The future is a named local: a lambda made inside the awaited expression is destroyed twice by GCC 12.
+    // The future is a named local: with the lambda built inside the awaited expression, GCC 12 freed its
+    // captured bytes twice (seen under valgrind).
     QFuture<std::exception_ptr> storing =
         QtConcurrent::run([body = std::move(body), path, projectId, progress]() mutable -> std::exception_ptr {
             try {

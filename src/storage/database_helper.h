@@ -17,8 +17,9 @@
 
 class StorageHost;
 
-// Owner of the one database file and its one connection, for the whole process.
-// Calls are synchronous: a local SQLite file answers fast enough for the UI thread.
+// Owner of the one database file and the window thread's connection to it, for the whole process.
+// Calls are synchronous: a local SQLite file answers fast enough for the UI thread. Bulk work (an import)
+// runs on a worker with a connection of its own (openWorkerConnection), one job at a time (bulkJobs).
 class DatabaseHelper final
 {
 public:
