@@ -1,51 +1,26 @@
-// Measures the sheet import and the reads that follow it at research-group sizes.
-// Usage: bench_import [responses] [repeats]
+// In-process measures for bench/run, each printed as "name value-in-ms" lines, one per run.
+// Usage: bench_import reads [responses] [runs]   reads of a project's surveys, and a raw C API loop over them
+//        bench_import parse [responses] [runs]   the sheet reader alone (for profiles)
 #include "core/ulid.h"
-#include "providers/project_provider.h"
 #include "services/csv_reader.h"
 #include "services/google_sheets_service.h"
+#include "sheet_maker.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "support/run_sync.h"
-#include "support/sheet_server.h"
-#include "ui/controls/project_list_model.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray makeSheet(int responses)
-{
-    const char *q1[] = {"Sí", "No sé", "No"};
-    const char *q3[] = {"Muy buena", "No es tan buena", "Me es indiferente", "Menos calidad de lo esperado",
-                        "No tiene ninguna calidad", "No sé qué decir"};
-    QByteArray csv = "Marca temporal,Factibilidad,Viabilidad,Calidad,Valioso,Sugerencias,Correo\r\n";
-    csv.reserve(responses * 120);
-    for (int i = 0; i < responses; ++i) {
-        // One response a second from 1 January 2020, so every time stamp is new.
-        const qint64 t = i;
-        csv += QByteArray::number(1 + t / 86400 % 28) + "/" + QByteArray::number(1 + t / (86400 * 28) % 12) + "/"
-            + QByteArray::number(2020 + t / (86400 * 28 * 12)) + " " + QByteArray::number(t / 3600 % 24) + ":"
-            + QByteArray::number(t / 60 % 60) + ":" + QByteArray::number(t % 60) + "," + q1[i % 3] + ","
-            + q1[i / 3 % 3] + "," + q3[i / 9 % 6] + ",\"Respuesta abierta, número " + QByteArray::number(i)
-            + "\",sugerencia,persona" + QByteArray::number(i) + "@ejemplo.org\r\n";
-    }
-    return csv;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <typename F>
 double timeMs(F &&f)
@@ -56,9 +31,74 @@ double timeMs(F &&f)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-Project newProject()
+// The floor of a read: every column of every row stepped through with the C API, texts copied out as
+// UTF-8 bytes, nothing converted.
+size_t rawRead(const QString &path, const QString &projectId)
 {
-    return sampleProject(u"Bench"_s);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM surveys WHERE projectId = ?", -1, &statement, nullptr);
+    const QByteArray id = projectId.toUtf8();
+    sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    size_t rows = 0;
+    size_t bytes = 0;
+    std::string copy;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_INTEGER) {
+                bytes += size_t(sqlite3_column_int64(statement, c));
+            } else {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                copy.assign(text != nullptr ? text : "", size_t(sqlite3_column_bytes(statement, c)));
+                bytes += copy.size();
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows + (bytes == 0 ? 1 : 0);
+}
+
+int reads(int responses, int runs)
+{
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper &db = DatabaseHelper::instance();
+    const Project project = sampleProject(u"Bench"_s);
+    const Project empty = sampleProject(u"Vacío"_s);
+    db.insertProject(project);
+    db.insertProject(empty);
+    GoogleSheetsService::storeSheet(makeSheet(responses), project.id);
+    const QString path = db.databasePath();
+    for (int r = 0; r < runs; ++r) {
+        size_t count = 0;
+        std::printf("read %.3f\n", timeMs([&] { count = size_t(db.getSurveysByProject(project.id).size()); }));
+        if (count != size_t(responses)) {
+            std::fprintf(stderr, "read %zu of %d surveys\n", count, responses);
+            return 1;
+        }
+        std::printf("read_raw %.3f\n", timeMs([&] { count = rawRead(path, project.id); }));
+        if (count != size_t(responses)) {
+            std::fprintf(stderr, "raw read %zu of %d surveys\n", count, responses);
+            return 1;
+        }
+        std::printf("read_empty %.3f\n", timeMs([&] { count = size_t(db.getSurveysByProject(empty.id).size()); }));
+    }
+    db.close();
+    db.setHost(nullptr);
+    return 0;
+}
+
+int parse(int responses, int runs)
+{
+    const QByteArray csv = makeSheet(responses);
+    for (int r = 0; r < runs; ++r) {
+        std::printf("parse %.3f\n", timeMs([&] { (void)CsvReader::parse(QString::fromUtf8(csv)); }));
+    }
+    return 0;
 }
 
 } // namespace
@@ -66,70 +106,16 @@ Project newProject()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int responses = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
-    const QByteArray csv = makeSheet(responses);
-    std::printf("responses: %d, sheet: %.1f MiB, repeats: %d (median shown)\n", responses,
-                double(csv.size()) / (1024 * 1024), repeats);
-
-    std::vector<double> parse, firstImport, repeatImport, read, httpImport;
-    for (int r = 0; r < repeats; ++r) {
-        FakePlatform platform;
-        resetDatabase(platform);
-        DatabaseHelper &db = DatabaseHelper::instance();
-        const Project project = newProject();
-        db.insertProject(project);
-
-        parse.push_back(timeMs([&] { (void)CsvReader::parse(QString::fromUtf8(csv)); }));
-        firstImport.push_back(timeMs([&] { GoogleSheetsService::storeSheet(csv, project.id); }));
-        repeatImport.push_back(timeMs([&] { GoogleSheetsService::storeSheet(csv, project.id); }));
-        size_t count = 0;
-        read.push_back(timeMs([&] { count = size_t(db.getSurveysByProject(project.id).size()); }));
-        if (count != size_t(responses)) {
-            std::fprintf(stderr, "stored %zu of %d responses\n", count, responses);
-            return 1;
-        }
-
-        // The whole import as a user runs it: download over loopback, read, store.
-        const Project second = newProject();
-        db.insertProject(second);
-        SheetServer server;
-        server.serveCsv(u"/pub"_s, csv);
-        httpImport.push_back(timeMs([&] {
-            runSync(GoogleSheetsService::importSurveysFromCSV(server.url(u"/pub"_s).toString(), second.id));
-        }));
-        db.close();
-        db.setHost(nullptr);
+    const QString mode = app.arguments().value(1);
+    const int responses = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    std::fflush(stdout);
+    if (mode == u"reads"_s) {
+        return reads(responses, runs);
     }
-    std::printf("csv read:                   %9.1f ms\n", median(parse));
-    std::printf("import, all new:            %9.1f ms\n", median(firstImport));
-    std::printf("import again, nothing new:  %9.1f ms\n", median(repeatImport));
-    std::printf("read the project's surveys: %9.1f ms\n", median(read));
-    std::printf("import over HTTP, all new:  %9.1f ms\n", median(httpImport));
-
-    // The home list: filtering 1,000 projects on each key press.
-    {
-        FakePlatform platform;
-        resetDatabase(platform);
-        DatabaseHelper &db = DatabaseHelper::instance();
-        db.runTransaction([](SQLite::Database &) {});
-        for (int i = 0; i < 1000; ++i) {
-            Project p = newProject();
-            p.name = u"Proyecto de investigación número "_s + QString::number(i);
-            db.insertProject(p);
-        }
-        ProjectProvider projects;
-        ProjectListModel model(projects);
-        std::vector<double> filter;
-        for (int r = 0; r < 21; ++r) {
-            filter.push_back(timeMs([&] {
-                model.setSearchText(u"número 9"_s);
-                model.setSearchText(QString());
-            }));
-        }
-        std::printf("home search, 1000 projects: %9.3f ms per two key presses\n", median(filter));
-        db.close();
-        db.setHost(nullptr);
+    if (mode == u"parse"_s) {
+        return parse(responses, runs);
     }
-    return 0;
+    std::fprintf(stderr, "uso: bench_import reads|parse [respuestas] [veces]\n");
+    return 2;
 }

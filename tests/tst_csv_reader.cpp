@@ -59,6 +59,13 @@ private Q_SLOTS:
         QTest::newRow("blank") << u""_s << QString();
         QTest::newRow("dash separators") << u"05-03-2024 09:05:07"_s << QString();
         QTest::newRow("absurd digits") << u"99999999999/1/2024 0:0:0"_s << QString();
+        QTest::newRow("first year") << u"1/1/1 0:0:0"_s << u"0001-01-01T00:00:00.000"_s;
+        QTest::newRow("last year") << u"31/12/9999 23:59:59"_s << u"9999-12-31T23:59:59.000"_s;
+        QTest::newRow("nine-digit year") << u"1/00/777763975 0:0:00"_s << QString();
+        QTest::newRow("year 10000") << u"1/1/10000 0:0:0"_s << QString();
+        QTest::newRow("second carries past 9999") << u"31/12/9999 23:59:60"_s << QString();
+        QTest::newRow("day carries before year 1") << u"0/1/1 0:0:0"_s << QString();
+        QTest::newRow("ISO six-digit year") << u"+012345-01-01T00:00:00"_s << QString();
     }
 
     void timestamps()
@@ -71,7 +78,50 @@ private Q_SLOTS:
         } else {
             QVERIFY(read.has_value());
             QCOMPARE(read->toIsoString(), iso);
+            QCOMPARE(DateTime::parseIso(iso), read);
         }
+    }
+
+    // Every time the readers give must read back from its stored form, or a stored survey could never be
+    // listed again. Walks the fields around every carry and range limit.
+    void readTimesReadBack()
+    {
+        const QList<qint64> years {0, 1, 2, 1969, 9998, 9999, 10000, 99999, 999999, 1000000, 777763975};
+        const QList<qint64> months {0, 1, 12, 13, 25};
+        const QList<qint64> days {0, 1, 28, 31, 32, 400};
+        const QList<qint64> seconds {0, 59, 60, 86399, 86400, 999999999};
+        int readable = 0;
+        int unreadable = 0;
+        for (qint64 y : years) {
+            for (qint64 m : months) {
+                for (qint64 d : days) {
+                    for (qint64 s : seconds) {
+                        const QString cell = u"%1/%2/%3 0:0:%4"_s.arg(d).arg(m).arg(y).arg(s);
+                        const std::optional<DateTime> read = readResponseTimestamp(cell);
+                        if (!read) {
+                            ++unreadable;
+                            continue;
+                        }
+                        ++readable;
+                        QVERIFY2(read->date().year() >= 1 && read->date().year() <= 9999, qPrintable(cell));
+                        QVERIFY2(DateTime::parseIso(read->toIsoString()) == read, qPrintable(cell));
+
+                        for (const QString &zone : {u""_s, u"Z"_s, u"+14:00"_s, u"-14:00"_s}) {
+                            const QString iso = u"%1%2-%3-%4T23:59:59.999999%5"_s.arg(y < 10000 ? u""_s : u"+"_s)
+                                                    .arg(y, y < 10000 ? 4 : 6, 10, QLatin1Char('0'))
+                                                    .arg(m, 2, 10, QLatin1Char('0'))
+                                                    .arg(qMin(d, 99LL), 2, 10, QLatin1Char('0'))
+                                                    .arg(zone);
+                            if (const std::optional<DateTime> parsed = DateTime::parseIso(iso)) {
+                                QVERIFY2(DateTime::parseIso(parsed->toIsoString()) == parsed, qPrintable(iso));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        QVERIFY(readable > 100);
+        QVERIFY(unreadable > 100);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "core/failure.h"
 #include "core/isi_calculator.h"
 #include "core/ulid.h"
+#include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/fake_platform.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,25 @@ QStringList tables(const QString &path)
         names << QString::fromStdString(q.getColumn(0).getString());
     }
     return names;
+}
+
+// A database file as this program writes it (version 1: projects only), with one project and, from version 2,
+// one survey; then the given statements.
+QString writeFile(const QString &folder, int version, const QStringList &extra)
+{
+    const QString path = QDir(folder).filePath(u"elegido.db"_s);
+    QFile::remove(path);
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    DatabaseHelper::createSchema(file, version);
+    file.exec("INSERT INTO projects VALUES('P1', '2024-01-01T10:00:00.000', 'Suyo', '', 'a', 'b', 'c', 'd', 'e')");
+    if (version >= 2) {
+        file.exec("INSERT INTO surveys VALUES('S1', '2024-01-02T10:00:00.000', 'P1', 1, 1, 1, 1, 'x', NULL, 'csv')");
+    }
+    file.exec("PRAGMA user_version = " + std::to_string(version));
+    for (const QString &sql : extra) {
+        file.exec(sql.toStdString());
+    }
+    return path;
 }
 
 } // namespace
@@ -120,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(userVersion(path), 2);
     }
 
-    void newerFileOpensWithoutStep()
+    void newerFileIsNeverRestamped()
     {
         const QString name = db.dbName();
         const QString path = QDir(m_platform->documentsFolder()).filePath(name);
@@ -131,10 +152,103 @@ private Q_SLOTS:
                        "qualityQuestion TEXT, openQuestion1 TEXT, openQuestion2 TEXT, extra TEXT)");
             newer.exec("PRAGMA user_version = 3");
         }
-        db.database();
+        const auto refused = failureOf([&] { db.database(); });
+        QVERIFY2(refused, "a file of a newer version was opened");
+        QCOMPARE(refused->message(), u"La base de datos es de una versión más nueva de Tamsel"_s);
         db.close();
-        QCOMPARE(userVersion(path), 2);
+        QCOMPARE(userVersion(path), 3);
         QCOMPARE(tables(path), QStringList {u"projects"_s});
+    }
+
+    void importRefusesFilesItCannotUse_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message"); // empty: adopted
+        const QString notOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
+        const QString foreignItems = u"El archivo elegido contiene elementos que Tamsel no crea"_s;
+        const QString unreadable = u"El archivo elegido tiene registros que no se pueden leer"_s;
+        QTest::newRow("version 2") << 2 << QStringList {} << QString();
+        QTest::newRow("version 1") << 1 << QStringList {} << QString();
+        QTest::newRow("with our index")
+            << 2 << QStringList {u"CREATE INDEX surveys_projectId ON surveys(projectId)"_s} << QString();
+        QTest::newRow("foreign projects table, no version")
+            << 0 << QStringList {u"DROP TABLE projects"_s, u"CREATE TABLE projects(x)"_s}
+            << notOurs;
+        QTest::newRow("version 1 missing a column")
+            << 1 << QStringList {u"ALTER TABLE projects DROP COLUMN openQuestion2"_s} << notOurs;
+        QTest::newRow("version 2 without surveys") << 2 << QStringList {u"DROP TABLE surveys"_s} << notOurs;
+        QTest::newRow("newer version") << 2 << QStringList {u"PRAGMA user_version = 3"_s}
+                                       << u"El archivo elegido es de una versión más nueva de Tamsel"_s;
+        QTest::newRow("renaming trigger")
+            << 2
+            << QStringList {u"CREATE TRIGGER t AFTER INSERT ON surveys BEGIN UPDATE projects SET name = 'x'; END"_s}
+            << foreignItems;
+        QTest::newRow("extension trigger")
+            << 2
+            << QStringList {u"CREATE TRIGGER t BEFORE INSERT ON surveys BEGIN SELECT load_extension('x'); END"_s}
+            << foreignItems;
+        QTest::newRow("view") << 2 << QStringList {u"CREATE VIEW v AS SELECT * FROM projects"_s} << foreignItems;
+        QTest::newRow("table of its own") << 2 << QStringList {u"CREATE TABLE notas(t TEXT)"_s} << foreignItems;
+        QTest::newRow("index of its own") << 2 << QStringList {u"CREATE INDEX i ON projects(name)"_s} << foreignItems;
+        QTest::newRow("NULL in a project text")
+            << 2 << QStringList {u"UPDATE projects SET openQuestion1 = NULL"_s} << unreadable;
+        QTest::newRow("unreadable survey time")
+            << 2 << QStringList {u"UPDATE surveys SET createdAt = 'nunca'"_s} << unreadable;
+        QTest::newRow("survey time past the stored form")
+            << 2 << QStringList {u"UPDATE surveys SET createdAt = '+999999-12-31T23:59:59-01:00'"_s} << unreadable;
+    }
+
+    void importRefusesFilesItCannotUse()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        const Project mine = sampleProject(u"Mío"_s);
+        db.insertProject(mine);
+        const QString name = db.dbName();
+        QTemporaryDir outside;
+        const QString chosen = writeFile(outside.path(), version, extra);
+        const QStringList before = QDir(m_platform->documentsFolder()).entryList(QDir::Files);
+
+        const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(chosen); });
+        if (message.isEmpty()) {
+            QVERIFY2(!refused, qPrintable(refused ? refused->message() : QString()));
+            QCOMPARE(db.getProjects().size(), 1);
+            QCOMPARE(db.getProjects().first().name, u"Suyo"_s);
+            QCOMPARE(db.getSurveysByProject(u"P1"_s).size(), version >= 2 ? 1 : 0);
+            return;
+        }
+        QVERIFY2(refused, "an unusable file was adopted");
+        QCOMPARE(refused->message(), message);
+        QCOMPARE(db.dbName(), name);
+        QCOMPARE(QDir(m_platform->documentsFolder()).entryList(QDir::Files), before);
+        QCOMPARE(db.getProjects(), QList<Project> {mine});
+    }
+
+    void importRefusesADamagedFile()
+    {
+        QTemporaryDir outside;
+        QStringList rows;
+        for (int i = 0; i < 200; ++i) {
+            rows << u"INSERT INTO projects VALUES('Q%1', '2024-01-01T10:00:00.000', '%2', '', 'a', 'b', 'c', 'd', 'e')"_s
+                        .arg(i)
+                        .arg(QString(300, u'n'));
+        }
+        const QString chosen = writeFile(outside.path(), 2, rows);
+        {
+            // Scribble over a page in the middle of the projects table.
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 8 * 4096);
+            file.seek(6 * 4096);
+            file.write(QByteArray(4096, '\x5a'));
+        }
+        const QString name = db.dbName();
+        const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(chosen); });
+        QVERIFY2(refused, "a damaged file was adopted");
+        QCOMPARE(refused->message(), u"La base de datos elegida está dañada"_s);
+        QCOMPARE(db.dbName(), name);
     }
 
     void recordOperations()
@@ -186,7 +300,8 @@ private Q_SLOTS:
         const auto refused = failureOf([&] { db.insertSurvey(bad); });
         QVERIFY2(refused, "an out-of-range code was stored");
         QVERIFY2(refused->message().startsWith(u"Error insertando encuesta: "_s), qPrintable(refused->message()));
-        QVERIFY2(refused->message().contains(u"CHECK constraint failed"_s), qPrintable(refused->message()));
+        QVERIFY2(refused->message().contains(u"Valor fuera de los permitidos"_s), qPrintable(refused->message()));
+        QVERIFY2(!refused->message().contains(u"constraint failed"_s), qPrintable(refused->message()));
         // A survey of no stored project is refused too (foreign keys are on).
         QVERIFY_THROWS_EXCEPTION(Failure, db.insertSurvey(sampleSurvey(u"nadie"_s)));
         QVERIFY(db.getSurveysByProject(p.id).isEmpty());

@@ -90,6 +90,12 @@ private Q_SLOTS:
         provider.clear();
         QCOMPARE(spy.count(), 1);
         QVERIFY(provider.projects().isEmpty());
+
+        // A list emptied already is not emptied again: one rebuild for the load.
+        spy.clear();
+        provider.loadProjects();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(provider.projects().size(), 1);
     }
 
     void surveyOperationsAndNotifications()

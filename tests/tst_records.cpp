@@ -147,6 +147,14 @@ private Q_SLOTS:
                                               << true;
         QTest::newRow("six-digit year") << u"+012345-01-01T00:00:00.000"_s << u"+012345-01-01T00:00:00.000"_s
                                         << false;
+        QTest::newRow("stored form, day past month end carries")
+            << u"2024-02-30T10:00:00.000"_s << u"2024-03-01T10:00:00.000"_s << false;
+        QTest::newRow("stored form, hour 24 carries") << u"2024-12-31T24:00:00.000Z"_s << u"2025-01-01T00:00:00.000Z"_s
+                                                      << true;
+        QTest::newRow("stored form, six zero micro digits") << u"2024-03-15T10:23:45.123000"_s
+                                                            << u"2024-03-15T10:23:45.123"_s << false;
+        QTest::newRow("widest year") << u"+999999-12-31T23:59:59.999999"_s << u"+999999-12-31T23:59:59.999999"_s
+                                     << false;
     }
 
     void isoText()
@@ -163,7 +171,9 @@ private Q_SLOTS:
 
     void isoRejects()
     {
-        for (const QString &bad : {u""_s, u"15/03/2024"_s, u"2024-03"_s, u"hoy"_s, u"2024-03-15T"_s}) {
+        for (const QString &bad : {u""_s, u"15/03/2024"_s, u"2024-03"_s, u"hoy"_s, u"2024-03-15T"_s,
+                                  // carries past the widest year the stored form writes
+                                  u"+999999-13-01"_s, u"+999999-12-32"_s, u"+999999-12-31T23:59:59-01:00"_s}) {
             QVERIFY2(!DateTime::parseIso(bad).has_value(), qPrintable(bad));
         }
     }

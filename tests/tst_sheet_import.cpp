@@ -2,6 +2,7 @@
 #include "core/isi_calculator.h"
 #include "core/ulid.h"
 #include "services/google_sheets_service.h"
+#include "services/import_progress.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/failures.h"
@@ -10,6 +11,9 @@
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
+#include <QTcpServer>
+#include <QThread>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +26,46 @@ QByteArray sheet(const QByteArray &rows)
 {
     return kHeading + rows;
 }
+
+// count responses, one a minute from 1 January 2024.
+QByteArray manyRows(int count)
+{
+    QByteArray rows;
+    for (int i = 0; i < count; ++i) {
+        rows += QByteArray::number(1 + i / 1440) + "/1/2024 " + QByteArray::number(i / 60 % 24) + ":"
+            + QByteArray::number(i % 60) + ":00,Sí,No sé,Muy buena,abierta " + QByteArray::number(i) + ",\r\n";
+    }
+    return rows;
+}
+
+// Answers every request on 127.0.0.1 with the same raw bytes, then closes the connection: for answers the
+// sheet server would never give (no length, a body cut short).
+class RawServer final : public QObject
+{
+public:
+    explicit RawServer(QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->readAll().contains("\r\n\r\n")) {
+                        socket->write(m_answer);
+                        socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url() const { return u"http://127.0.0.1:%1/pub"_s.arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
 
 } // namespace
 
@@ -62,6 +106,7 @@ private Q_SLOTS:
     void cleanup()
     {
         GoogleSheetsService::setTransferTimeoutMs(60000);
+        GoogleSheetsService::setMaxDownloadBytes(GoogleSheetsService::kMaxDownloadBytes);
         m_server.reset();
         DatabaseHelper::instance().close();
         DatabaseHelper::instance().setHost(nullptr);
@@ -142,10 +187,38 @@ private Q_SLOTS:
         QCOMPARE(import(u"/latin1"_s), u"Codificación UTF-8 no válida en el CSV descargado"_s);
         QCOMPARE(stored().size(), 1);
 
-        const auto unreachable = failureOf(
-            [&] { runSync(GoogleSheetsService::importSurveysFromCSV(u"http://127.0.0.1:1/x"_s, m_project.id)); });
-        QVERIFY2(unreachable, "a closed port answered");
-        QVERIFY(!unreachable->message().isEmpty());
+    }
+
+    void networkFailuresInSpanish_data()
+    {
+        QTest::addColumn<QString>("link"); // "closed-port" and "cut-short" are made by the test
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << u"closed-port"_s << u"No se pudo conectar con el servidor"_s;
+        QTest::newRow("closed early") << u"cut-short"_s << u"La conexión se cerró antes de terminar la descarga"_s;
+        QTest::newRow("unknown host") << u"http://nadie.invalid/hoja"_s << u"No se encontró el servidor"_s;
+        QTest::newRow("bad scheme") << u"ftp://127.0.0.1/hoja"_s << u"La dirección no es un enlace web válido"_s;
+        QTest::newRow("no scheme") << u"hoja de respuestas"_s << u"La dirección no es un enlace web válido"_s;
+        QTest::newRow("local file") << u"file:///etc/hostname"_s << u"La dirección no es un enlace web válido"_s;
+    }
+
+    void networkFailuresInSpanish()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        std::unique_ptr<RawServer> cutShort;
+        if (link == u"closed-port"_s) {
+            QTcpServer probe; // a port that was just free and is closed again
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            link = u"http://127.0.0.1:%1/hoja"_s.arg(probe.serverPort());
+        } else if (link == u"cut-short"_s) {
+            cutShort = std::make_unique<RawServer>(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: 5000\r\n\r\n" + kHeading);
+            link = cutShort->url();
+        }
+        const auto failed = failureOf([&] { runSync(GoogleSheetsService::importSurveysFromCSV(link, m_project.id)); });
+        QVERIFY2(failed, "the import succeeded");
+        QCOMPARE(failed->message(), message);
+        QVERIFY(stored().isEmpty());
     }
 
     void stalledServerEndsTheImport()
@@ -204,14 +277,115 @@ private Q_SLOTS:
         QVERIFY(stored().isEmpty());
     }
 
+    void oversizedDownloadsStoreNothing()
+    {
+        const QString tooLarge = u"El CSV descargado es demasiado grande (más de 100 MB)"_s;
+        QByteArray rows;
+        for (int i = 1; i <= 28; ++i) {
+            rows += QByteArray::number(i) + "/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n";
+        }
+        const QByteArray body = sheet(rows);
+        GoogleSheetsService::setMaxDownloadBytes(body.size() - 1);
+
+        // Announced by its length.
+        m_server->serveCsv(u"/big"_s, body);
+        QCOMPARE(import(u"/big"_s), tooLarge);
+        QVERIFY(stored().isEmpty());
+
+        // No length announced: stopped while receiving.
+        RawServer unannounced("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\n\r\n" + body);
+        const auto refused = failureOf([&] { runSync(GoogleSheetsService::importSurveysFromCSV(unannounced.url(), m_project.id)); });
+        QVERIFY2(refused, "an oversized body was accepted");
+        QCOMPARE(refused->message(), tooLarge);
+        QVERIFY(stored().isEmpty());
+
+        // At the limit it is still a sheet.
+        GoogleSheetsService::setMaxDownloadBytes(body.size());
+        QCOMPARE(import(u"/big"_s), QString());
+        QCOMPARE(stored().size(), 28);
+    }
+
+    void longCellsAreCutInMessages_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("message");
+        const QByteArray longText(10000, 'x');
+        QTest::newRow("incomplete row") << QByteArray("nunca," + longText)
+                                        << u"Fila incompleta: nunca,"_s + QString(194, u'x') + u'…';
+        QTest::newRow("answer") << QByteArray("1/1/2024 1:00:00,Sí,Sí," + longText + ",a,b")
+                                << QString(200, u'x') .prepend(u"Respuesta inválida: "_s) + u'…';
+        QTest::newRow("exactly 200 kept whole") << QByteArray("1/1/2024 1:00:00,Sí,Sí," + longText.left(200) + ",a,b")
+                                                << u"Respuesta inválida: "_s + QString(200, u'x');
+    }
+
+    void longCellsAreCutInMessages()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, message);
+        m_server->serveCsv(u"/long"_s, sheet(rows));
+        QCOMPARE(import(u"/long"_s), message);
+        QVERIFY(stored().isEmpty());
+    }
+
     void unreadableTimestampsAreSkipped()
     {
         m_server->serveCsv(u"/skip"_s, sheet("ayer,Quizás,Nunca,Pésima,a,b\r\n"
-                                             "1/1/2024 1:00:00,si,no se,me es indiferente,a,b\r\n"));
+                                             "1/1/2024 1:00:00,si,no se,me es indiferente,a,b\r\n"
+                                             // years no stored form of every reader could hold
+                                             "1/00/777763975 0:0:00,Sí,Sí,Muy buena,a,b\r\n"
+                                             "1/1/10000 0:0:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/skip"_s), QString());
+        // The project's surveys still read, and a later import still works.
         QCOMPARE(import(u"/skip"_s), QString());
         const QList<Survey> surveys = stored();
         QCOMPARE(surveys.size(), 1);
         QCOMPARE(surveys.first().isi, 3);
+    }
+
+    void importsOfOneProjectNeverInterleave()
+    {
+        m_server->serveCsv(u"/many"_s, sheet(manyRows(3000)));
+        const QString url = m_server->url(u"/many"_s).toString();
+        // Both start at once; each stores on its own worker connection.
+        QCoro::Task<> first = GoogleSheetsService::importSurveysFromCSV(url, m_project.id);
+        QCoro::Task<> second = GoogleSheetsService::importSurveysFromCSV(url, m_project.id);
+        runSync(std::move(first));
+        runSync(std::move(second));
+        QCOMPARE(stored().size(), 3000);
+    }
+
+    void windowWorkDuringAnImport()
+    {
+        m_server->serveCsv(u"/many"_s, sheet(manyRows(20000)));
+        ImportProgress progress;
+        QStringList steps;
+        QString windowFailure;
+        const Project other = sampleProject(u"Otro"_s);
+        connect(&progress, &ImportProgress::changed, this, [&](const QString &text) {
+            QCOMPARE(QThread::currentThread(), thread());
+            steps << text;
+            if (!text.startsWith(u"Guardando"_s)) {
+                return;
+            }
+            // What the screens may do while the worker stores: read, add a project and a survey.
+            try {
+                DatabaseHelper &db = DatabaseHelper::instance();
+                db.insertProject(other);
+                db.insertSurvey(sampleSurvey(other.id));
+                (void)db.getProjects();
+                (void)db.getSurveysByProject(m_project.id);
+            } catch (...) {
+                windowFailure = describeCurrentFailure();
+            }
+        });
+        runSync(GoogleSheetsService::importSurveysFromCSV(m_server->url(u"/many"_s).toString(), m_project.id, &progress));
+        QCOMPARE(windowFailure, QString());
+        QVERIFY2(steps.size() >= 3, qPrintable(steps.join(u" | "_s)));
+        QCOMPARE(steps.first(), u"Descargando respuestas…"_s);
+        QCOMPARE(steps.last(), u"Guardando 20000 respuestas nuevas…"_s);
+        QCOMPARE(stored().size(), 20000);
+        QCOMPARE(DatabaseHelper::instance().getSurveysByProject(other.id).size(), 1);
+        QCOMPARE(DatabaseHelper::instance().getProjects().size(), 2);
     }
 
     void thousandResponses()

@@ -23,6 +23,30 @@ QString pad(qint64 value, int width)
     return u"%1"_s.arg(value, width, 10, QLatin1Char('0'));
 }
 
+// Writes value as exactly width decimal digits (value >= 0, fits in width) and moves past them.
+void putDigits(QChar *&out, qint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + char16_t(value % 10));
+        value /= 10;
+    }
+    out += width;
+}
+
+// Reads exactly width decimal digits at text[at], or -1.
+int readDigits(QStringView text, qsizetype at, int width)
+{
+    int value = 0;
+    for (int i = 0; i < width; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
 // Fields larger than this cannot be meant as a date and would overflow the arithmetic.
 constexpr qint64 kFieldLimit = 1'000'000'000;
 
@@ -69,8 +93,42 @@ DateTime DateTime::fromLenientFields(qint64 year, qint64 month, qint64 day, qint
     return DateTime(date, usec - extraDays * kUsecPerDay);
 }
 
+std::optional<DateTime> DateTime::parseStoredForm(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss.fff, six fraction digits when microseconds are set, "Z" for UTC.
+    const qsizetype size = text.size();
+    const bool utc = size > 0 && text[size - 1] == u'Z';
+    const qsizetype body = utc ? size - 1 : size;
+    if ((body != 23 && body != 26) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':' || text[19] != u'.') {
+        return std::nullopt;
+    }
+    const int year = readDigits(text, 0, 4);
+    const int month = readDigits(text, 5, 2);
+    const int day = readDigits(text, 8, 2);
+    const int hour = readDigits(text, 11, 2);
+    const int minute = readDigits(text, 14, 2);
+    const int second = readDigits(text, 17, 2);
+    const int fraction = readDigits(text, 20, int(body) - 20);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59 || fraction < 0) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    const qint64 usec = hour * kUsecPerHour + minute * kUsecPerMinute + second * kUsecPerSecond
+        + (body == 23 ? qint64(fraction) * 1000 : fraction);
+    return DateTime(date, usec, utc);
+}
+
 std::optional<DateTime> DateTime::parseIso(const QString &text)
 {
+    // Stored times are nearly always in the program's own form: read that without the general pattern.
+    if (std::optional<DateTime> stored = parseStoredForm(text)) {
+        return stored;
+    }
     static const QRegularExpression pattern(
         uR"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"_s);
     const QRegularExpressionMatch m = pattern.match(text);
@@ -97,37 +155,55 @@ std::optional<DateTime> DateTime::parseIso(const QString &text)
     const qint64 days = floorDiv(usec, kUsecPerDay);
     result.m_date = result.m_date.addDays(days);
     result.m_usecOfDay = usec - days * kUsecPerDay;
+    // Overflow can carry past the widest year the stored form writes; such a value could never be read back.
+    if (!result.isValid() || qAbs(result.m_date.year()) > kMaxIsoYear) {
+        return std::nullopt;
+    }
     return result;
 }
 
-QString DateTime::yearText() const
+QString DateTime::writeDateTime(QChar separator) const
 {
+    // Written by hand: this runs for every stored and every compared time of an import.
+    QString text(32, Qt::Uninitialized);
+    QChar *out = text.data();
     const int year = m_date.year();
     if (year >= 0 && year <= 9999) {
-        return pad(year, 4);
+        putDigits(out, year, 4);
+    } else {
+        *out++ = year < 0 ? u'-' : u'+';
+        putDigits(out, qAbs(year), 6);
     }
-    return (year < 0 ? u"-"_s : u"+"_s) + pad(qAbs(year), 6);
-}
-
-QString DateTime::fractionText() const
-{
-    QString text = u"."_s + pad(millisecond(), 3);
+    *out++ = u'-';
+    putDigits(out, m_date.month(), 2);
+    *out++ = u'-';
+    putDigits(out, m_date.day(), 2);
+    *out++ = separator;
+    putDigits(out, hour(), 2);
+    *out++ = u':';
+    putDigits(out, minute(), 2);
+    *out++ = u':';
+    putDigits(out, second(), 2);
+    *out++ = u'.';
+    putDigits(out, millisecond(), 3);
     if (microsecond() != 0) {
-        text += pad(microsecond(), 3);
+        putDigits(out, microsecond(), 3);
     }
+    if (m_utc) {
+        *out++ = u'Z';
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
 QString DateTime::toIsoString() const
 {
-    return yearText() % u'-' % pad(m_date.month(), 2) % u'-' % pad(m_date.day(), 2) % u'T' % pad(hour(), 2) % u':'
-        % pad(minute(), 2) % u':' % pad(second(), 2) % fractionText() % (m_utc ? u"Z"_s : QString());
+    return writeDateTime(u'T');
 }
 
 QString DateTime::toReportString() const
 {
-    return yearText() % u'-' % pad(m_date.month(), 2) % u'-' % pad(m_date.day(), 2) % u' ' % pad(hour(), 2) % u':'
-        % pad(minute(), 2) % u':' % pad(second(), 2) % fractionText() % (m_utc ? u"Z"_s : QString());
+    return writeDateTime(u' ');
 }
 
 QString DateTime::toDayMonthYear() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QHashFunctions>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -18,7 +20,11 @@ public:
     // Local time built from fields that may exceed their range; the excess carries into larger units.
     static DateTime fromLenientFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
                                       qint64 second);
+    // Reads the ISO-8601 forms; gives nothing for a value whose stored form could not be read back.
     static std::optional<DateTime> parseIso(const QString &text);
+
+    // The widest year the stored form writes (six digits and a sign).
+    static constexpr int kMaxIsoYear = 999999;
 
     bool isValid() const { return m_date.isValid(); }
     bool isUtc() const { return m_utc; }
@@ -40,6 +46,11 @@ public:
     QString toDayMonthYearTime() const; // dd/MM/yyyy HH:mm
 
     friend bool operator==(const DateTime &, const DateTime &) = default;
+    // Equal values have equal stored forms and the reverse, so sets of values compare like sets of texts.
+    friend size_t qHash(const DateTime &value, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, value.m_date.toJulianDay(), value.m_usecOfDay, value.m_utc);
+    }
     friend auto operator<=>(const DateTime &a, const DateTime &b)
     {
         if (auto c = a.m_date.toJulianDay() <=> b.m_date.toJulianDay(); c != 0) {
@@ -54,8 +65,9 @@ private:
     static constexpr qint64 kUsecPerHour = 60 * kUsecPerMinute;
     static constexpr qint64 kUsecPerDay = 24 * kUsecPerHour;
 
-    QString fractionText() const;
-    QString yearText() const;
+    // The stored form read without the general parser: nothing unless the text is in that form.
+    static std::optional<DateTime> parseStoredForm(QStringView text);
+    QString writeDateTime(QChar separator) const;
 
     QDate m_date;
     qint64 m_usecOfDay = 0;

@@ -1,6 +1,19 @@
 #include "failure.h"
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<LibraryFailureWording> g_libraryWording {nullptr};
+
+} // namespace
+
+void setLibraryFailureWording(LibraryFailureWording wording)
+{
+    g_libraryWording = wording;
+}
 
 Failure::Failure(QString message)
     : m_message(std::move(message))
@@ -18,6 +31,11 @@ QString describeFailure(const std::exception &error)
     if (const auto *own = dynamic_cast<const Failure *>(&error)) {
         return own->textForm();
     }
+    if (const LibraryFailureWording wording = g_libraryWording) {
+        if (std::optional<QString> text = wording(error)) {
+            return *text;
+        }
+    }
     return QString::fromUtf8(error.what());
 }
 
@@ -30,4 +48,15 @@ QString describeCurrentFailure()
     } catch (...) {
         return u"Error desconocido"_s;
     }
+}
+
+QString quotedInMessage(const QString &text)
+{
+    constexpr qsizetype kLimit = 200;
+    if (text.size() <= kLimit) {
+        return text;
+    }
+    // Never split a surrogate pair.
+    const qsizetype cut = text.at(kLimit - 1).isHighSurrogate() ? kLimit - 1 : kLimit;
+    return text.left(cut) + u'…';
 }

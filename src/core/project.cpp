@@ -47,7 +47,7 @@ Project Project::fromMap(const QVariantMap &map)
     const QString createdText = map.value(u"createdAt"_s).toString();
     const std::optional<DateTime> created = DateTime::parseIso(createdText);
     if (!created) {
-        throw Failure(u"Fecha no válida: "_s + createdText);
+        throw Failure(u"Fecha no válida: "_s + quotedInMessage(createdText));
     }
     Project p;
     p.id = map.value(u"id"_s).toString();

@@ -55,7 +55,7 @@ DateTime parseCreated(const QString &text)
 {
     const std::optional<DateTime> created = DateTime::parseIso(text);
     if (!created) {
-        throw Failure(u"Fecha no válida: "_s + text);
+        throw Failure(u"Fecha no válida: "_s + quotedInMessage(text));
     }
     return *created;
 }

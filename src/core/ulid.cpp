@@ -4,24 +4,26 @@
 
 #include <array>
 #include <chrono>
+#include <mutex>
 
 namespace {
 
 constexpr char kAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
 // Within one millisecond the random part is incremented instead of redrawn, so ids made in a row keep
-// their order (the monotonic form); only the UI thread makes ids, but guard it anyway.
+// their order (the monotonic form). Imports make ids on a worker thread while the window may make its own.
 struct State
 {
     qint64 lastMillis = -1;
     std::array<quint8, 10> random {};
 };
 
-} // namespace
-
-QString Ulid::generate()
+// The next id's 128 bits: 48 of time, 80 of randomness.
+std::array<quint8, 16> nextBits()
 {
+    static std::mutex guard;
     static State state;
+    const std::lock_guard lock(guard);
     const qint64 millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
@@ -42,15 +44,21 @@ QString Ulid::generate()
             state.random[i] = quint8(words[i / 4] >> (8 * (i % 4)));
         }
     }
-
-    // 128 bits: 48 of time, 80 of randomness, written as 26 characters of 5 bits (the first has 3).
     std::array<quint8, 16> bytes {};
     const quint64 time = quint64(state.lastMillis);
     for (int i = 0; i < 6; ++i) {
         bytes[size_t(i)] = quint8(time >> (8 * (5 - i)));
     }
     std::copy(state.random.begin(), state.random.end(), bytes.begin() + 6);
+    return bytes;
+}
 
+} // namespace
+
+QString Ulid::generate()
+{
+    // Written as 26 characters of 5 bits (the first has 3).
+    const std::array<quint8, 16> bytes = nextBits();
     QString text(26, QLatin1Char('0'));
     for (int c = 0; c < 26; ++c) {
         // Bit offset of this character counted from the most significant end of a 130-bit number.

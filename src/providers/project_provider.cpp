@@ -13,15 +13,20 @@ ProjectProvider::ProjectProvider(QObject *parent)
 {
     try {
         loadProjects();
-    } catch (const std::exception &) {
-        // Nobody waits for the first load; an empty list is what the user sees.
+    } catch (const std::exception &error) {
+        // Nobody waits for the first load; the home screen tells the user, so the empty list is explained.
+        m_loadFailure = describeFailure(error);
     }
 }
 
 void ProjectProvider::loadProjects()
 {
-    m_projects = {};
-    notifyListeners();
+    // Listeners hear of the emptied list only when it changes: a list emptied already (at start, after
+    // clear) is built once per load, not twice.
+    if (!m_projects.isEmpty()) {
+        m_projects = {};
+        notifyListeners();
+    }
     try {
         m_projects = m_db.getProjects();
     } catch (const std::exception &) {

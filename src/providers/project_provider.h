@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <optional>
+#include <utility>
 
 class DatabaseHelper;
 
@@ -16,8 +17,12 @@ class ProjectProvider final : public QObject
     Q_DISABLE_COPY_MOVE(ProjectProvider)
 
 public:
-    // Starts loading the stored projects at once; a failure leaves the list empty and says nothing.
+    // Starts loading the stored projects at once; a failure leaves the list empty and is kept for the
+    // first screen to tell (takeLoadFailure).
     explicit ProjectProvider(QObject *parent = nullptr);
+
+    // The text form of the failure of the load made at construction, once; nothing when it worked.
+    std::optional<QString> takeLoadFailure() { return std::exchange(m_loadFailure, std::nullopt); }
 
     const QList<Project> &projects() const { return m_projects; }
 
@@ -39,4 +44,5 @@ private:
 
     DatabaseHelper &m_db;
     QList<Project> m_projects;
+    std::optional<QString> m_loadFailure;
 };

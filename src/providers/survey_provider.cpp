@@ -6,6 +6,11 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QCoroFuture>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
 using namespace Qt::StringLiterals;
 
 SurveyProvider::SurveyProvider(QObject *parent)
@@ -16,13 +21,33 @@ SurveyProvider::SurveyProvider(QObject *parent)
 
 void SurveyProvider::loadSurveys()
 {
-    SQLite::Statement query(m_db.database(), "SELECT * FROM surveys");
-    QList<Survey> loaded;
-    for (const QVariantMap &row : DatabaseHelper::readRows(query)) {
-        loaded.append(Survey::fromJson(row));
-    }
-    m_surveys = std::move(loaded);
+    m_surveys = DatabaseHelper::readSurveys(m_db.database(), "SELECT * FROM surveys");
     notifyListeners();
+}
+
+QCoro::Task<> SurveyProvider::loadSurveysInBackground()
+{
+    m_db.database();
+    const QString path = m_db.databasePath();
+    QPointer<SurveyProvider> self(this);
+    using Read = std::pair<QList<Survey>, std::exception_ptr>;
+    QFuture<Read> reading = QtConcurrent::run([path]() -> Read {
+        try {
+            const QMutexLocker bulk(&DatabaseHelper::bulkJobs());
+            const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
+            return {DatabaseHelper::readSurveys(*connection, "SELECT * FROM surveys"), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    Read read = co_await reading;
+    if (read.second) {
+        std::rethrow_exception(read.second);
+    }
+    if (self) {
+        m_surveys = std::move(read.first);
+        notifyListeners();
+    }
 }
 
 QList<Survey> SurveyProvider::getSurveysByProject(const QString &projectId)

@@ -2,6 +2,7 @@
 
 #include "core/survey.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 
@@ -19,6 +20,9 @@ public:
     const QList<Survey> &surveys() const { return m_surveys; }
 
     void loadSurveys();
+    // The same read on a worker thread with its own connection, for after a large import: the held list is
+    // replaced and listeners told here, so the window never waits for the read.
+    QCoro::Task<> loadSurveysInBackground();
     // Never fails: a failed read gives an empty list and leaves the held list as it was.
     QList<Survey> getSurveysByProject(const QString &projectId);
     void addSurvey(const Survey &survey);

@@ -1,9 +1,12 @@
 #include "database_transfer.h"
 
 #include "core/failure.h"
+#include "core/project.h"
+#include "core/survey.h"
 #include "core/ulid.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
+#include "storage/engine_failure.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -16,24 +19,107 @@ using namespace Qt::StringLiterals;
 
 namespace DatabaseTransfer {
 
+namespace {
+
+const QString kNotOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
+
+// One line per column, foreign key and schema entry, comparable between two files.
+QStringList pragmaRows(SQLite::Database &db, const std::string &sql)
+{
+    SQLite::Statement query(db, sql);
+    QStringList rows;
+    while (query.executeStep()) {
+        QStringList cells;
+        for (int i = 0; i < query.getColumnCount(); ++i) {
+            const SQLite::Column column = query.getColumn(i);
+            cells << (column.isNull() ? u"NULL"_s : QString::fromUtf8(column.getText()));
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+// Everything in a file's schema: kind, name and table, apart from the indexes the engine and this program
+// make on their own.
+QStringList schemaEntries(SQLite::Database &db)
+{
+    return pragmaRows(db, "SELECT type, name, tbl_name FROM sqlite_master "
+                          "WHERE NOT (type = 'index' AND (name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' OR name = '" +
+                              std::string(DatabaseHelper::kSurveysProjectIndex) + "')) ORDER BY type, name");
+}
+
+QStringList tableShape(SQLite::Database &db, const std::string &table)
+{
+    // Column id, name, declared type, NOT NULL, default and key position; then the foreign keys.
+    return pragmaRows(db, "PRAGMA table_info(" + table + ")") + pragmaRows(db, "PRAGMA foreign_key_list(" + table + ")");
+}
+
+void checkLayout(SQLite::Database &db, int version)
+{
+    SQLite::Database expected(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_MEMORY);
+    DatabaseHelper::createSchema(expected, version);
+    const QStringList entries = schemaEntries(db);
+    const QStringList ours = schemaEntries(expected);
+    for (const QString &entry : entries) {
+        if (!ours.contains(entry)) {
+            const bool ourTableName = entry == u"table|projects|projects"_s || entry == u"table|surveys|surveys"_s;
+            throw Failure(ourTableName ? kNotOurs : u"El archivo elegido contiene elementos que Tamsel no crea"_s);
+        }
+    }
+    for (const std::string table : {"projects", "surveys"}) {
+        if (!ours.contains(u"table|%1|%1"_s.arg(QString::fromStdString(table)))) {
+            continue;
+        }
+        if (!entries.contains(u"table|%1|%1"_s.arg(QString::fromStdString(table))) ||
+            tableShape(db, table) != tableShape(expected, table)) {
+            throw Failure(kNotOurs);
+        }
+    }
+}
+
+// Every record must read through the program's own readers, or the project list would fail after the switch.
+void checkRecords(SQLite::Database &db, int version)
+{
+    try {
+        DatabaseHelper::readProjects(db, "SELECT * FROM projects");
+        if (version >= 2) {
+            DatabaseHelper::readSurveys(db, "SELECT * FROM surveys");
+        }
+    } catch (const Failure &) {
+        throw Failure(u"El archivo elegido tiene registros que no se pueden leer"_s);
+    }
+}
+
+} // namespace
+
 void checkTamselDatabase(const QString &path)
 {
-    const QString notOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
     try {
+        // Opened as the program opens its own file, read-only: nothing in it runs or changes.
         auto db = DatabaseHelper::openConnection(path, SQLite::OPEN_READONLY);
         const std::string integrity = db->execAndGet("PRAGMA quick_check").getString();
         if (integrity != "ok") {
             throw Failure(u"La base de datos elegida está dañada"_s);
         }
-        SQLite::Statement query(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-        query.bind(1, "projects");
-        if (!query.executeStep() || query.getColumn(0).getInt() != 1) {
-            throw Failure(notOurs);
+        const int version = db->execAndGet("PRAGMA user_version").getInt();
+        if (version > DatabaseHelper::kSchemaVersion) {
+            throw Failure(u"El archivo elegido es de una versión más nueva de Tamsel"_s);
         }
+        if (version < 1) {
+            throw Failure(kNotOurs);
+        }
+        checkLayout(*db, version);
+        checkRecords(*db, version);
     } catch (const Failure &) {
         throw;
     } catch (const std::exception &error) {
-        throw Failure(notOurs + u" ("_s + QString::fromUtf8(error.what()) + u')');
+        if (isEngineCorruption(error)) {
+            throw Failure(u"La base de datos elegida está dañada"_s);
+        }
+        if (isEngineNotADatabase(error)) {
+            throw Failure(kNotOurs);
+        }
+        throw Failure(kNotOurs + u" ("_s + describeFailure(error) + u')');
     }
 }
 

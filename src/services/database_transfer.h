@@ -5,7 +5,8 @@
 // Replacing the database in use by another database file, without ever stranding the user's data.
 namespace DatabaseTransfer {
 
-// Fails with a clear message unless the file is an intact SQLite database holding a projects table.
+// Fails with a clear message unless the file is an intact database this program can use as it is: version
+// 1 or 2, exactly the tables and columns of that version and nothing else of its own, every record readable.
 void checkTamselDatabase(const QString &path);
 
 // Copies the chosen file into the documents folder under a new name, checks the copy, and only then

@@ -5,15 +5,21 @@
 #include "core/survey.h"
 #include "core/ulid.h"
 #include "csv_reader.h"
+#include "import_progress.h"
 #include "response_timestamp.h"
 #include "storage/database_helper.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Transaction.h>
 
 #include <memory>
 
@@ -23,11 +29,66 @@ namespace {
 
 int g_transferTimeoutMs = 60000;
 
+void report(ImportProgress *progress, const QString &text)
+{
+    if (progress != nullptr) {
+        Q_EMIT progress->changed(text);
+    }
+}
+qint64 g_maxDownloadBytes = GoogleSheetsService::kMaxDownloadBytes;
+
+const QString kNotAWebLink = u"La dirección no es un enlace web válido"_s;
+
+// The network's failures in the user's words (the network library's own texts are English).
+QString networkFailureText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"No se pudo conectar con el servidor"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"La conexión se cerró antes de terminar la descarga"_s;
+    case QNetworkReply::HostNotFoundError:
+        return u"No se encontró el servidor"_s;
+    case QNetworkReply::ProtocolUnknownError:
+        return kNotAWebLink;
+    case QNetworkReply::TimeoutError:
+        return u"El servidor tardó demasiado en responder"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"No se pudo establecer una conexión segura con el servidor"_s;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return u"La red no está disponible"_s;
+    case QNetworkReply::TooManyRedirectsError:
+        return u"El servidor redirigió demasiadas veces"_s;
+    case QNetworkReply::InsecureRedirectError:
+        return u"El servidor redirigió a una dirección no segura"_s;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return u"No se pudo conectar a través del proxy"_s;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return u"El proxy pide autenticación"_s;
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        return u"El servidor respondió de forma no válida"_s;
+    default:
+        return u"Error de red al descargar el CSV"_s;
+    }
+}
+
 } // namespace
 
 void GoogleSheetsService::setTransferTimeoutMs(int ms)
 {
     g_transferTimeoutMs = ms;
+}
+
+void GoogleSheetsService::setMaxDownloadBytes(qint64 bytes)
+{
+    g_maxDownloadBytes = bytes;
 }
 
 QNetworkAccessManager &GoogleSheetsService::network()
@@ -48,7 +109,7 @@ int GoogleSheetsService::_mapQuestion1(const QString &lowered)
     if (lowered == u"no"_s) {
         return 3;
     }
-    throw Failure(u"Respuesta inválida: "_s + lowered);
+    throw Failure(u"Respuesta inválida: "_s + quotedInMessage(lowered));
 }
 
 int GoogleSheetsService::_mapQuestion3(const QString &lowered)
@@ -61,21 +122,52 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
                                       u"no sé qué decir"_s};
     const qsizetype index = answers.indexOf(lowered);
     if (index < 0) {
-        throw Failure(u"Respuesta inválida: "_s + lowered);
+        throw Failure(u"Respuesta inválida: "_s + quotedInMessage(lowered));
     }
     return int(index) + 1;
 }
 
-QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId)
+QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress)
 {
-    QNetworkRequest request {QUrl(url)};
+    const QUrl link(url);
+    // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
+    if (const QString scheme = link.scheme().toLower(); scheme != u"http"_s && scheme != u"https"_s) {
+        throw Failure(kNotAWebLink);
+    }
+    QNetworkRequest request {link};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(g_transferTimeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
+    // A body past the limit is refused as soon as its announced length or the bytes received show it,
+    // before it can exhaust memory. The flag lives in this frame, which outlives the reply.
+    bool tooLarge = false;
+    QNetworkReply *const live = reply.get();
+    const qint64 limit = g_maxDownloadBytes;
+    const auto refuse = [live, &tooLarge] {
+        tooLarge = true;
+        live->abort();
+    };
+    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse] {
+        const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) {
+            refuse();
+        }
+    });
+    QObject::connect(live, &QNetworkReply::downloadProgress, live, [limit, refuse, progress](qint64 received, qint64) {
+        if (received > limit) {
+            refuse();
+            return;
+        }
+        report(progress, u"Descargando respuestas: %1 MB"_s.arg(double(received) / 1e6, 0, 'f', 1));
+    });
+    report(progress, u"Descargando respuestas…"_s);
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    if (tooLarge) {
+        throw Failure(u"El CSV descargado es demasiado grande (más de 100 MB)"_s);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -85,8 +177,8 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         throw Failure(u"El servidor dejó de responder durante la descarga"_s);
     }
     if (reply->error() != QNetworkReply::NoError && (!gotStatus || status.toInt() == 200)) {
-        // No answer at all, or an answer cut off: the network's own description.
-        throw Failure(reply->errorString());
+        // No answer at all, or an answer cut off.
+        throw Failure(networkFailureText(reply->error()));
     }
     if (!gotStatus || status.toInt() != 200) {
         throw Failure(u"Error al descargar CSV"_s);
@@ -96,53 +188,85 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    const QByteArray body = reply->readAll();
+    QByteArray body = reply->readAll();
     reply.reset();
 
-    // Everything from here to the commit runs without a suspension: a second import of the same project
-    // cannot read the stored time stamps until this one has committed, so it never stores a response twice.
-    storeSheet(body, projectId);
+    // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString path = helper.databasePath();
+    // Reading, comparing and storing a large sheet takes longer than a window may stay frozen.
+    // The future is a named local: with the lambda built inside the awaited expression, GCC 12 freed its
+    // captured bytes twice (seen under valgrind).
+    QFuture<std::exception_ptr> storing =
+        QtConcurrent::run([body = std::move(body), path, projectId, progress]() mutable -> std::exception_ptr {
+            try {
+                const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
+                storeSheet(std::move(body), projectId, connection.get(), progress);
+                return {};
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    const std::exception_ptr failure = co_await storing;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
-void GoogleSheetsService::storeSheet(const QByteArray &body, const QString &projectId)
+void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
+                                     ImportProgress *progress)
 {
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder(body);
-    if (decoder.hasError()) {
-        throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
+    report(progress, u"Leyendo respuestas…"_s);
+    QString text;
+    {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        text = decoder(body);
+        if (decoder.hasError()) {
+            throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
+        }
     }
-
-    const QList<QStringList> rows = CsvReader::parse(text);
-    if (rows.isEmpty()) {
+    body = QByteArray(); // the bytes are no longer needed; only the text is held from here on
+    if (text.isEmpty()) {
         throw Failure(u"CSV vacío"_s);
     }
 
-    DatabaseHelper &db = DatabaseHelper::instance();
-    const QSet<QString> storedTimes = db.getSurveyTimesByProject(projectId);
+    SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
+    // From the stored-times read to the commit no other import stores (see bulkJobs).
+    const QMutexLocker storing(&DatabaseHelper::bulkJobs());
+    const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
 
     QList<Survey> fresh;
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &cells = rows[r];
+    bool heading = true;
+    CsvReader::forEachRow(text, [&](QStringList &cells) {
+        if (heading) {
+            heading = false;
+            return;
+        }
         if (cells.size() < 5) {
-            throw Failure(u"Fila incompleta: "_s + cells.join(u','));
+            throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
         }
         const std::optional<DateTime> when = readResponseTimestamp(cells[0]);
-        if (!when || storedTimes.contains(when->toIsoString())) {
-            continue;
+        if (!when || storedTimes.contains(*when)) {
+            return;
         }
         Survey survey;
         survey.question1 = _mapQuestion1(cells[1].toLower());
         survey.question2 = _mapQuestion1(cells[2].toLower());
         survey.question3 = _mapQuestion3(cells[3].toLower());
-        survey.openAnswer1 = cells[4];
-        survey.openAnswer2 = cells.size() >= 6 ? cells[5] : QString();
+        survey.openAnswer1 = std::move(cells[4]);
+        survey.openAnswer2 = cells.size() >= 6 ? std::move(cells[5]) : QString();
         survey.id = Ulid::generate();
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
         survey.createdAt = *when;
         survey.projectId = projectId;
         survey.origin = u"csv"_s;
         fresh.append(std::move(survey));
-    }
+    });
+    text = QString();
 
-    db.runTransaction([&fresh](SQLite::Database &connection) { DatabaseHelper::insertSurveys(connection, fresh); });
+    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
+    SQLite::Transaction transaction(db);
+    DatabaseHelper::insertSurveys(db, fresh);
+    transaction.commit();
 }

@@ -1,28 +1,64 @@
 #include "response_timestamp.h"
 
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A response comes from a form filled in by a person: a year outside these is a misread cell, and the
+// stored form of such a year could not be read back by every reader.
+bool plausibleYear(const DateTime &when)
+{
+    return when.date().year() >= 1 && when.date().year() <= 9999;
+}
+
+// The sheet form "d/M/y H:m:s" at the start of the text: six runs of ASCII digits with these separators,
+// anything after the seconds. fits is false when a run is too long to be a date field.
+bool matchSheetForm(QStringView text, qint64 (&fields)[6], bool &fits)
+{
+    static constexpr char16_t separators[] = {u'/', u'/', u' ', u':', u':'};
+    fits = true;
+    qsizetype at = 0;
+    for (int field = 0; field < 6; ++field) {
+        if (field > 0) {
+            if (at >= text.size() || text[at] != separators[field - 1]) {
+                return false;
+            }
+            ++at;
+        }
+        const qsizetype start = at;
+        qint64 value = 0;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+            if (at - start < 9) {
+                value = value * 10 + (text[at].unicode() - u'0');
+            }
+            ++at;
+        }
+        if (at == start) {
+            return false;
+        }
+        // Runs of digits longer than this cannot be a date; treat them as unreadable.
+        fits = fits && at - start <= 9;
+        fields[field] = value;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<DateTime> readResponseTimestamp(const QString &text)
 {
-    static const QRegularExpression sheetPattern(uR"(^(\d+)/(\d+)/(\d+) (\d+):(\d+):(\d+))"_s);
-    const QRegularExpressionMatch m = sheetPattern.match(text);
-    if (m.hasMatch()) {
-        bool fits = true;
-        qint64 fields[6] {};
-        for (int g = 1; g <= 6 && fits; ++g) {
-            // Runs of digits longer than this cannot be a date; treat them as unreadable.
-            fits = m.capturedLength(g) <= 9;
-            fields[g - 1] = m.captured(g).toLongLong();
-        }
+    qint64 fields[6] {};
+    bool fits = true;
+    if (matchSheetForm(text, fields, fits)) {
         if (fits) {
             const DateTime result =
                 DateTime::fromLenientFields(fields[2], fields[1], fields[0], fields[3], fields[4], fields[5]);
             if (result.isValid()) {
-                return result;
+                return plausibleYear(result) ? std::optional(result) : std::nullopt;
             }
         }
     }
-    return DateTime::parseIso(text);
+    const std::optional<DateTime> iso = DateTime::parseIso(text);
+    return iso && plausibleYear(*iso) ? iso : std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "database_names.h"
+#include "engine_failure.h"
 #include "preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -101,6 +102,166 @@ void writeRecord(SQLite::Database &db, const QString &sql, const QStringList &ke
     statement.exec();
 }
 
+// A prepared statement on the engine's own interface, for the loops over many rows. Failures are the
+// engine's exceptions, as everywhere else.
+class Query
+{
+public:
+    Query(SQLite::Database &db, const char *sql)
+        : m_db(db.getHandle())
+    {
+        if (const int rc = sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr); rc != SQLITE_OK) {
+            throw SQLite::Exception(m_db, rc);
+        }
+    }
+    ~Query() { sqlite3_finalize(m_statement); }
+    Q_DISABLE_COPY_MOVE(Query)
+
+    bool step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            throw SQLite::Exception(m_db, rc);
+        }
+        return false;
+    }
+    void reset() { sqlite3_reset(m_statement); }
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// Reads rows straight from a statement's columns into records, with the same checks and messages as the
+// records' map readers (Project::fromMap, Survey::fromMap), without a map per row.
+class ColumnReader
+{
+public:
+    ColumnReader(const Query &query, const QStringList &keys)
+        : m_statement(query.get())
+    {
+        const int count = sqlite3_column_count(m_statement);
+        for (const QString &key : keys) {
+            int found = -1;
+            for (int i = 0; i < count && found < 0; ++i) {
+                if (QLatin1StringView(sqlite3_column_name(m_statement, i)) == key) {
+                    found = i;
+                }
+            }
+            m_columns.append(found);
+        }
+    }
+
+    bool present(int key) const { return m_columns[key] >= 0; }
+    int type(int key) const { return present(key) ? sqlite3_column_type(m_statement, m_columns[key]) : SQLITE_NULL; }
+
+    QString text(int key) const
+    {
+        const int column = m_columns[key];
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+    }
+
+    qint64 integer(int key) const { return sqlite3_column_int64(m_statement, m_columns[key]); }
+
+private:
+    sqlite3_stmt *m_statement;
+    QList<int> m_columns;
+};
+
+[[noreturn]] void wrongType(const QString &key, const char *expected)
+{
+    throw Failure(u"Tipo incorrecto para "_s + key + u". Se esperaba "_s + QLatin1StringView(expected));
+}
+
+DateTime readCreated(const QString &text)
+{
+    const std::optional<DateTime> created = DateTime::parseIso(text);
+    if (!created) {
+        throw Failure(u"Fecha no válida: "_s + quotedInMessage(text));
+    }
+    return *created;
+}
+
+Project readProject(const ColumnReader &row)
+{
+    const QStringList &keys = Project::keys();
+    for (int k = 0; k < keys.size(); ++k) {
+        if (!row.present(k)) {
+            throw Failure(u"Campo faltante: "_s + keys[k]);
+        }
+        if (row.type(k) != SQLITE_TEXT) {
+            wrongType(keys[k], "String");
+        }
+    }
+    Project p;
+    p.createdAt = readCreated(row.text(1));
+    p.id = row.text(0);
+    p.name = row.text(2);
+    p.csvUrl = row.text(3);
+    p.factibilityQuestion = row.text(4);
+    p.viabilityQuestion = row.text(5);
+    p.qualityQuestion = row.text(6);
+    p.openQuestion1 = row.text(7);
+    p.openQuestion2 = row.text(8);
+    return p;
+}
+
+// Column positions of Survey::keys().
+enum SurveyKey { SId, SCreatedAt, SProjectId, SQuestion1, SQuestion2, SQuestion3, SIsi, SOpen1, SOpen2, SOrigin };
+
+Survey readSurvey(const ColumnReader &row)
+{
+    const QStringList &keys = Survey::keys();
+    const auto requireText = [&](int k) {
+        if (row.type(k) != SQLITE_TEXT) {
+            wrongType(keys[k], "String");
+        }
+        return row.text(k);
+    };
+    const auto requireInt = [&](int k) {
+        if (row.type(k) != SQLITE_INTEGER) {
+            wrongType(keys[k], "int");
+        }
+        return int(row.integer(k));
+    };
+    const auto optionalText = [&](int k) -> std::optional<QString> {
+        switch (row.type(k)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_TEXT:
+            return row.text(k);
+        default:
+            wrongType(keys[k], "String");
+        }
+    };
+    Survey s;
+    s.createdAt = readCreated(requireText(SCreatedAt));
+    s.id = requireText(SId);
+    s.projectId = requireText(SProjectId);
+    s.question1 = requireInt(SQuestion1);
+    s.question2 = requireInt(SQuestion2);
+    s.question3 = requireInt(SQuestion3);
+    s.isi = requireInt(SIsi);
+    s.openAnswer1 = optionalText(SOpen1);
+    s.openAnswer2 = optionalText(SOpen2);
+    s.origin = optionalText(SOrigin).value_or(u"local"_s);
+    return s;
+}
+
+void bindText(sqlite3_stmt *statement, int index, const QByteArray &utf8)
+{
+    // The bytes outlive the step that uses them: no copy by the engine.
+    if (const int rc = sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        rc != SQLITE_OK) {
+        throw SQLite::Exception(sqlite3_db_handle(statement), rc);
+    }
+}
+
 } // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
@@ -124,6 +285,7 @@ StorageHost &DatabaseHelper::host() const
 
 void DatabaseHelper::initializeEngine()
 {
+    setLibraryFailureWording(&describeEngineFailure);
     if (sqlite3_initialize() != SQLITE_OK || sqlite3_libversion_number() < 3026000) {
         throw Failure(u"No se pudo iniciar el motor de base de datos"_s);
     }
@@ -193,12 +355,38 @@ QString DatabaseHelper::databasePath()
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openConnection(const QString &path, int flags)
 {
+    setLibraryFailureWording(&describeEngineFailure);
     auto db = std::make_unique<SQLite::Database>(utf8(path), flags);
     // A file may come from anywhere (database import): never let its schema run functions or
     // write to the schema tables behind the program's back.
     sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // An import writes on its own connection; a statement of another waits for it rather than failing.
+    db->setBusyTimeout(kBusyTimeoutMs);
     db->exec("PRAGMA trusted_schema=OFF");
     db->exec("PRAGMA foreign_keys=ON");
+    return db;
+}
+
+void DatabaseHelper::createSchema(SQLite::Database &db, int version)
+{
+    db.exec(kCreateProjects);
+    if (version >= 2) {
+        db.exec(kCreateSurveys);
+    }
+}
+
+QMutex &DatabaseHelper::bulkJobs()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
+{
+    auto db = openConnection(path, SQLite::OPEN_READWRITE);
+    // Enough cache that a large transaction never spills to the file early: spilling takes the exclusive
+    // lock, which would keep the window's connection from reading until the commit.
+    db->exec("PRAGMA cache_size = -262144");
     return db;
 }
 
@@ -208,11 +396,14 @@ void DatabaseHelper::applyVersionHandling(SQLite::Database &db)
     if (version == kSchemaVersion) {
         return;
     }
+    if (version > kSchemaVersion) {
+        // Stamping it with our version would let this program write into a layout it does not know.
+        throw Failure(u"La base de datos es de una versión más nueva de Tamsel"_s);
+    }
     db.exec("BEGIN EXCLUSIVE");
     try {
         if (version == 0) {
-            db.exec(kCreateProjects);
-            db.exec(kCreateSurveys);
+            createSchema(db, kSchemaVersion);
         } else if (version < kSchemaVersion) {
             db.exec(kCreateSurveys);
         }
@@ -233,6 +424,9 @@ SQLite::Database &DatabaseHelper::database()
     initializeEngine();
     auto db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     applyVersionHandling(*db);
+    // A project's surveys are found without reading the whole table. Not part of the version: files with
+    // or without it read the same everywhere.
+    db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
     m_db = std::move(db);
     return *m_db;
 }
@@ -242,44 +436,36 @@ void DatabaseHelper::close()
     m_db.reset();
 }
 
-QList<QVariantMap> DatabaseHelper::readRows(SQLite::Statement &statement)
+QList<Project> DatabaseHelper::readProjects(SQLite::Database &db, const char *sql)
 {
-    QList<QVariantMap> rows;
-    const int columns = statement.getColumnCount();
-    QStringList names;
-    for (int i = 0; i < columns; ++i) {
-        names << QString::fromUtf8(statement.getColumnName(i));
+    Query query(db, sql);
+    const ColumnReader row(query, Project::keys());
+    QList<Project> projects;
+    while (query.step()) {
+        projects.append(readProject(row));
     }
-    while (statement.executeStep()) {
-        QVariantMap row;
-        for (int i = 0; i < columns; ++i) {
-            const SQLite::Column column = statement.getColumn(i);
-            QVariant value;
-            if (column.isInteger()) {
-                value = QVariant::fromValue<qint64>(column.getInt64());
-            } else if (column.isFloat()) {
-                value = column.getDouble();
-            } else if (column.isText()) {
-                value = QString::fromUtf8(column.getText(), column.getBytes());
-            } else if (column.isBlob()) {
-                value = QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
-            }
-            row.insert(names[i], value);
-        }
-        rows.append(std::move(row));
+    return projects;
+}
+
+QList<Survey> DatabaseHelper::readSurveys(SQLite::Database &db, const char *sql, const std::optional<QString> &bound)
+{
+    Query query(db, sql);
+    const QByteArray value = bound ? bound->toUtf8() : QByteArray();
+    if (bound) {
+        bindText(query.get(), 1, value);
     }
-    return rows;
+    const ColumnReader row(query, Survey::keys());
+    QList<Survey> surveys;
+    while (query.step()) {
+        surveys.append(readSurvey(row));
+    }
+    return surveys;
 }
 
 QList<Project> DatabaseHelper::getProjects()
 {
     try {
-        SQLite::Statement query(database(), "SELECT * FROM projects");
-        QList<Project> projects;
-        for (const QVariantMap &row : readRows(query)) {
-            projects.append(Project::fromMap(row));
-        }
-        return projects;
+        return readProjects(database(), "SELECT * FROM projects");
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo proyectos: "_s + describeFailure(error));
     }
@@ -307,33 +493,41 @@ void DatabaseHelper::updateProject(const Project &project)
 QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
 {
     try {
-        SQLite::Statement query(database(), "SELECT * FROM surveys WHERE projectId = ?");
-        query.bind(1, utf8(projectId));
-        QList<Survey> surveys;
-        for (const QVariantMap &row : readRows(query)) {
-            surveys.append(Survey::fromMap(row));
-        }
-        return surveys;
+        return readSurveys(database(), "SELECT * FROM surveys WHERE projectId = ?", projectId);
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
 }
 
-QSet<QString> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
+QSet<DateTime> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
+{
+    return surveyTimesByProject(database(), projectId);
+}
+
+QSet<DateTime> DatabaseHelper::surveyTimesByProject(SQLite::Database &db, const QString &projectId)
 {
     try {
-        SQLite::Statement query(database(), "SELECT createdAt FROM surveys WHERE projectId = ?");
-        query.bind(1, utf8(projectId));
-        QSet<QString> times;
-        while (query.executeStep()) {
-            const SQLite::Column column = query.getColumn(0);
-            const QString text = QString::fromUtf8(column.getText(), column.getBytes());
-            // Compared in the form the program writes, whatever form an outside tool left.
+        QSet<DateTime> times;
+        {
+            Query count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
+            const QByteArray id = projectId.toUtf8();
+            bindText(count.get(), 1, id);
+            if (count.step()) {
+                times.reserve(qsizetype(sqlite3_column_int64(count.get(), 0)));
+            }
+        }
+        Query query(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
+        const QByteArray id = projectId.toUtf8();
+        bindText(query.get(), 1, id);
+        while (query.step()) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0));
+            const QString text = QString::fromUtf8(data, sqlite3_column_bytes(query.get(), 0));
+            // Whatever form an outside tool left, a time is compared as the value the program would store.
             const std::optional<DateTime> parsed = DateTime::parseIso(text);
             if (!parsed) {
-                throw Failure(u"Fecha no válida: "_s + text);
+                throw Failure(u"Fecha no válida: "_s + quotedInMessage(text));
             }
-            times.insert(parsed->toIsoString());
+            times.insert(*parsed);
         }
         return times;
     } catch (const std::exception &error) {
@@ -343,13 +537,11 @@ QSet<QString> DatabaseHelper::getSurveyTimesByProject(const QString &projectId)
 
 Survey DatabaseHelper::getSurveyById(const QString &surveyId)
 {
-    SQLite::Statement query(database(), "SELECT * FROM surveys WHERE id = ? LIMIT 1");
-    query.bind(1, utf8(surveyId));
-    const QList<QVariantMap> rows = readRows(query);
-    if (rows.isEmpty()) {
+    const QList<Survey> found = readSurveys(database(), "SELECT * FROM surveys WHERE id = ? LIMIT 1", surveyId);
+    if (found.isEmpty()) {
         throw Failure(u"Encuesta no encontrada"_s);
     }
-    return Survey::fromMap(rows.first());
+    return found.first();
 }
 
 void DatabaseHelper::insertSurvey(const Survey &survey)
@@ -375,10 +567,32 @@ void DatabaseHelper::deleteSurvey(const QString &surveyId)
 
 void DatabaseHelper::insertSurveys(SQLite::Database &db, const QList<Survey> &surveys)
 {
-    SQLite::Statement statement(db, utf8(insertSql(u"surveys"_s, Survey::keys(), false)));
+    Query statement(db, utf8(insertSql(u"surveys"_s, Survey::keys(), false)).c_str());
+    sqlite3_stmt *const raw = statement.get();
+    // Bound by position in the order of Survey::keys(), each text converted once.
+    QByteArray projectId;
+    QString boundProject;
     for (const Survey &survey : surveys) {
-        bindMap(statement, Survey::keys(), survey.toMap());
-        statement.exec();
+        const QByteArray id = survey.id.toUtf8();
+        const QByteArray created = survey.createdAt.toIsoString().toUtf8();
+        if (projectId.isNull() || survey.projectId != boundProject) {
+            boundProject = survey.projectId;
+            projectId = boundProject.toUtf8();
+        }
+        const QByteArray open1 = survey.openAnswer1 ? survey.openAnswer1->toUtf8() : QByteArray();
+        const QByteArray open2 = survey.openAnswer2 ? survey.openAnswer2->toUtf8() : QByteArray();
+        const QByteArray origin = survey.origin.toUtf8();
+        bindText(raw, 1, id);
+        bindText(raw, 2, created);
+        bindText(raw, 3, projectId);
+        sqlite3_bind_int64(raw, 4, survey.question1);
+        sqlite3_bind_int64(raw, 5, survey.question2);
+        sqlite3_bind_int64(raw, 6, survey.question3);
+        sqlite3_bind_int64(raw, 7, survey.isi);
+        survey.openAnswer1 ? bindText(raw, 8, open1) : void(sqlite3_bind_null(raw, 8));
+        survey.openAnswer2 ? bindText(raw, 9, open2) : void(sqlite3_bind_null(raw, 9));
+        bindText(raw, 10, origin);
+        statement.step();
         statement.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -16,12 +17,17 @@
 
 class StorageHost;
 
-// Owner of the one database file and its one connection, for the whole process.
-// Calls are synchronous: a local SQLite file answers fast enough for the UI thread.
+// Owner of the one database file and the window thread's connection to it, for the whole process.
+// Calls are synchronous: a local SQLite file answers fast enough for the UI thread. Bulk work (an import)
+// runs on a worker with a connection of its own (openWorkerConnection), one job at a time (bulkJobs).
 class DatabaseHelper final
 {
 public:
     static constexpr int kSchemaVersion = 2;
+    // The index on surveys(projectId) made when a file is opened.
+    static constexpr const char *kSurveysProjectIndex = "surveys_projectId";
+    // How long a statement waits for another connection's write to end.
+    static constexpr int kBusyTimeoutMs = 10000;
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)
@@ -54,8 +60,10 @@ public:
     void updateProject(const Project &project);
     QList<Survey> getSurveysByProject(const QString &projectId);
     Survey getSurveyById(const QString &surveyId);
-    // The stored creation times of a project's surveys, in their ISO text form (what an import compares).
-    QSet<QString> getSurveyTimesByProject(const QString &projectId);
+    // The stored creation times of a project's surveys (what an import compares): equal values here are
+    // equal stored texts.
+    QSet<DateTime> getSurveyTimesByProject(const QString &projectId);
+    static QSet<DateTime> surveyTimesByProject(SQLite::Database &db, const QString &projectId);
     void insertSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey);
     void deleteSurvey(const QString &surveyId);
@@ -81,8 +89,18 @@ public:
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
-    // Every row of a statement's result as a map keyed by column name.
-    static QList<QVariantMap> readRows(SQLite::Statement &statement);
+    // Held by bulk work on a worker thread (an import's store, a read of every survey) for its whole run:
+    // one bulk job at a time, so two imports of one project can never both store a response.
+    static QMutex &bulkJobs();
+    // A second connection to the program's file, for bulk work on a worker thread (the file must already
+    // have been opened by database(), so its tables are there).
+    static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
+    // Every row of a statement over projects or surveys, read as records (the map readers' checks).
+    static QList<Project> readProjects(SQLite::Database &db, const char *sql);
+    static QList<Survey> readSurveys(SQLite::Database &db, const char *sql,
+                                     const std::optional<QString> &bound = std::nullopt);
+    // The tables of a schema version as this program creates them (1: projects only).
+    static void createSchema(SQLite::Database &db, int version);
 
 private:
     DatabaseHelper() = default;

@@ -9,6 +9,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/google_sheets_service.h"
+#include "services/import_progress.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -35,16 +38,55 @@ void openExampleLink(const AppContext &context, const QString &address)
     }
 }
 
+// A small window that follows a running import, shown only when the import outlasts a moment (most
+// finish before it would appear). The window stays usable meanwhile. Closed and deleted when destroyed.
+class ImportIndicator
+{
+public:
+    explicit ImportIndicator(const AppContext &context)
+        : m_dialog(new QProgressDialog(context.messages->window()))
+    {
+        m_dialog->setObjectName(u"importProgress"_s);
+        m_dialog->setWindowTitle(u"Importando respuestas"_s);
+        m_dialog->setLabelText(u"Descargando respuestas…"_s);
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setRange(0, 0);
+        m_dialog->setWindowModality(Qt::NonModal);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below only
+        m_dialog->reset();
+        QObject::connect(&progress, &ImportProgress::changed, m_dialog, &QProgressDialog::setLabelText);
+        QTimer::singleShot(400, m_dialog, [dialog = m_dialog] { dialog->show(); });
+    }
+    ~ImportIndicator()
+    {
+        if (m_dialog) {
+            m_dialog->hide();
+            m_dialog->deleteLater();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ImportIndicator)
+
+    ImportProgress progress;
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};
+
 // The import started by the dialog's save; nobody waits for it, so it reports its own outcome.
 QCoro::Task<> importAfterSave(ViewPresent viewPresent, AppContext context, QString url, QString projectId)
 {
     try {
-        co_await GoogleSheetsService::importSurveysFromCSV(url, projectId);
+        {
+            ImportIndicator indicator(context);
+            co_await GoogleSheetsService::importSurveysFromCSV(url, projectId, &indicator.progress);
+        }
         if (!viewPresent()) {
             co_return;
         }
         context.projects->notifyListeners();
-        context.surveys->loadSurveys();
+        co_await context.surveys->loadSurveysInBackground();
         if (viewPresent()) {
             context.messages->showMessage(u"Datos importados correctamente"_s);
         }
@@ -191,7 +233,8 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
     const QString link = project.csvUrl.trimmed();
     if (!link.isEmpty()) {
         try {
-            co_await GoogleSheetsService::importSurveysFromCSV(link, project.id);
+            ImportIndicator indicator(context);
+            co_await GoogleSheetsService::importSurveysFromCSV(link, project.id, &indicator.progress);
         } catch (...) {
             if (viewPresent()) {
                 context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
@@ -203,7 +246,7 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
         }
         try {
             context.projects->notifyListeners();
-            context.surveys->loadSurveys();
+            co_await context.surveys->loadSurveysInBackground();
         } catch (...) {
             if (viewPresent()) {
                 context.messages->showMessage(u"Error: "_s + describeCurrentFailure());

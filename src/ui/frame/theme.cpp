@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QSet>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
@@ -61,13 +62,28 @@ static void initResources()
 
 namespace Theme {
 
+namespace {
+
+// A bundled font is loaded the first time it is asked for: loading all of them before the first frame
+// made start-up slower. Window thread only.
+void ensureFont(const char *file)
+{
+    static QSet<QByteArray> loaded;
+    if (loaded.contains(file)) {
+        return;
+    }
+    loaded.insert(file);
+    QFontDatabase::addApplicationFont(u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s);
+}
+
+} // namespace
+
 void registerFonts()
 {
     initResources();
-    for (const auto *file : {"NotoSans-Regular", "NotoSans-Bold", "NotoSans-Black", "NotoSans-Italic",
-                             "NotoSans-BoldItalic", "RobotoMono-Regular", "RobotoMono-Bold"}) {
-        QFontDatabase::addApplicationFont(u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s);
-    }
+    // The application font and its bold (the style sheet's bold texts); the rest as asked for.
+    ensureFont("NotoSans-Regular");
+    ensureFont("NotoSans-Bold");
 }
 
 void apply(QApplication &app)
@@ -101,6 +117,7 @@ void apply(QApplication &app)
 
 QFont monoFont(int pixelSize, bool bold, double letterSpacing)
 {
+    ensureFont(bold ? "RobotoMono-Bold" : "RobotoMono-Regular");
     QFont f(u"Roboto Mono"_s);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
@@ -110,6 +127,12 @@ QFont monoFont(int pixelSize, bool bold, double letterSpacing)
 
 QFont font(int pixelSize, QFont::Weight weight, bool italic)
 {
+    const bool bold = weight >= QFont::DemiBold;
+    if (italic) {
+        ensureFont(bold ? "NotoSans-BoldItalic" : "NotoSans-Italic");
+    } else if (weight >= QFont::ExtraBold) {
+        ensureFont("NotoSans-Black");
+    }
     QFont f(u"Noto Sans"_s);
     f.setPixelSize(pixelSize);
     f.setWeight(weight);

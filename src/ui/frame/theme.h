@@ -28,7 +28,8 @@ inline const QColor messageBackground {0x32, 0x32, 0x32};
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
 
-// Registers the bundled fonts and sets NotoSans as the application font.
+// Registers the bundled application font (NotoSans and its bold); font() and monoFont() load the others
+// the first time they are asked for.
 void registerFonts();
 // Palette and style sheet on the whole application.
 void apply(QApplication &app);

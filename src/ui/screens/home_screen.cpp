@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,18 +54,25 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     m_search->setObjectName(u"searchField"_s);
     m_search->setPlaceholderText(u"Buscar proyecto por nombre o ID..."_s);
     m_search->addAction(Theme::icon(u"search"_s, Theme::darkGrey), QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
+    // A clear button of our own: Qt's looks its icon up in the desktop's icon theme, slow at start-up.
+    QAction *clear = m_search->addAction(Theme::icon(u"close"_s, Theme::darkGrey), QLineEdit::TrailingPosition);
+    clear->setObjectName(u"clearSearch"_s);
+    clear->setToolTip(u"Borrar búsqueda"_s);
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     m_search->setAccessibleName(u"Buscar proyecto"_s);
     column->addWidget(m_search);
     setFocusProxy(m_search);
     m_list->setObjectName(u"projectList"_s);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new ProjectDelegate(m_list));
-    m_list->setMouseTracking(true);
+    // Set before the model: changed after it, each lays out every row again.
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setItemDelegate(new ProjectDelegate(m_list));
+    m_list->setModel(m_model);
+    m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setAccessibleName(u"Proyectos"_s);
@@ -101,6 +109,10 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
+    if (const std::optional<QString> failure = context.projects->takeLoadFailure()) {
+        // Told once the window is up: an empty list alone would not say that the projects failed to load.
+        QTimer::singleShot(0, this, [this, text = *failure] { this->context().messages->showMessage(u"Error: "_s + text); });
+    }
 }
 
 void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)

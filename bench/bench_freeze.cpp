@@ -1,0 +1,77 @@
+// The window's longest stall while 100,000 responses are imported from the home screen's row menu, as
+// the user starts it; then the same for a re-import. Prints "gap <ms>" and "gap_again <ms>" per run.
+// Usage: bench_freeze <sheet url> [runs]   (bench/run serves the sheet from another process)
+#include "core/project.h"
+#include "storage/database_helper.h"
+#include "support/gui_harness.h"
+#include "support/samples.h"
+#include "ui/screens/home_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs the row menu's "update_csv" and gives the longest time the event loop went without turning.
+double longestGap(GuiHarness &harness, const Project &project)
+{
+    const qsizetype before = harness.messages.size();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    harness.top<HomeScreen>()->runMenuAction(u"update_csv"_s, project);
+    while (harness.messages.size() == before) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // The steps after the message (listeners refreshing) count too.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    tick.stop();
+    if (harness.messages.last() != u"Datos actualizados desde CSV"_s) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(harness.messages.last()));
+        std::exit(1);
+    }
+    return double(longest) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "uso: bench_freeze <url> [veces]\n");
+        return 2;
+    }
+    const QString url = QString::fromUtf8(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    for (int r = 0; r < runs; ++r) {
+        GuiHarness harness;
+        Project project = sampleProject(u"Curso"_s);
+        project.csvUrl = url;
+        harness.projects->addProject(project);
+        QCoreApplication::processEvents();
+        std::printf("gap %.1f\n", longestGap(harness, project));
+        std::printf("gap_again %.1f\n", longestGap(harness, project));
+        std::fflush(stdout);
+    }
+    return 0;
+}

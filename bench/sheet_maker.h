@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+// A realistic published response sheet: one response a second from 1 January 2020, so every time stamp
+// is new, with quoted open answers.
+inline QByteArray makeSheet(int responses)
+{
+    const char *q1[] = {"Sí", "No sé", "No"};
+    const char *q3[] = {"Muy buena", "No es tan buena", "Me es indiferente", "Menos calidad de lo esperado",
+                        "No tiene ninguna calidad", "No sé qué decir"};
+    QByteArray csv = "Marca temporal,Factibilidad,Viabilidad,Calidad,Valioso,Sugerencias,Correo\r\n";
+    csv.reserve(responses * 120);
+    for (int i = 0; i < responses; ++i) {
+        // One response a second from 1 January 2020, so every time stamp is new.
+        const qint64 t = i;
+        csv += QByteArray::number(1 + t / 86400 % 28) + "/" + QByteArray::number(1 + t / (86400 * 28) % 12) + "/"
+            + QByteArray::number(2020 + t / (86400 * 28 * 12)) + " " + QByteArray::number(t / 3600 % 24) + ":"
+            + QByteArray::number(t / 60 % 60) + ":" + QByteArray::number(t % 60) + "," + q1[i % 3] + ","
+            + q1[i / 3 % 3] + "," + q3[i / 9 % 6] + ",\"Respuesta abierta, número " + QByteArray::number(i)
+            + "\",sugerencia,persona" + QByteArray::number(i) + "@ejemplo.org\r\n";
+    }
+    return csv;
+}
