@@ -570,11 +570,13 @@ private Q_SLOTS:
         QVERIFY(shot.rect().contains(rightHalf));
         QVERIFY(countPixels(shot, rightHalf, true, 160) > 20);
 
+        // Wait for the flow to delete its dialog: it does so only after its wait on the answer has ended.
+        QPointer<QDialog> closing(dialog);
         dialog->reject();
         if (link) {
             QCOMPARE(runSync(std::move(*link)), std::nullopt);
         }
-        QTRY_VERIFY(findDialog(which) == nullptr);
+        QTRY_VERIFY(closing.isNull());
     }
 
     void linksThatCannotOpenSaySo_data()
