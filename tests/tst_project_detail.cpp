@@ -316,17 +316,21 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->filter().selectedIsis, (QList<int> {5, 2}));
         QCOMPARE(screen->findChild<QLabel *>(u"filterSummaryLabel"_s)->text(), u"ISI: 5, 2"_s);
 
-        // Cancelar, or closing the dialog, keeps the filter even after chips were toggled.
-        for (bool viaCancel : {true, false}) {
+        // Cancelar, Esc or a click outside the dialog keep the filter even after chips were toggled.
+        for (const QString &way : {u"cancel"_s, u"escape"_s, u"outside"_s}) {
             QTest::mouseClick(filterButton, Qt::LeftButton);
             QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
             QVERIFY(dialog->findChild<QPushButton *>(u"isiChip2"_s)->isChecked());
             QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip2"_s), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip1"_s), Qt::LeftButton);
-            if (viaCancel) {
+            if (way == u"cancel"_s) {
                 QTest::mouseClick(dialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
-            } else {
+            } else if (way == u"escape"_s) {
                 QVERIFY(pressEscape(dialog));
+            } else {
+                // On a row of the list: the click closes the dialog and opens nothing.
+                auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(0)).center());
             }
             QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
             QTest::qWait(20);
@@ -445,6 +449,12 @@ private Q_SLOTS:
         QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kImportedColour, 10) > 10);
         QTest::mouseClick(legend->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
+        // A click outside the legend closes it too, and reaches nothing below.
+        screen->runMenuAction(u"info"_s);
+        QTRY_VERIFY(findDialog(u"infoDialog"_s) != nullptr);
+        QTest::mouseClick(screen->findChild<QPushButton *>(u"newSurveyButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
+        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
 
         // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
         // ends the flow.
@@ -592,6 +602,34 @@ private Q_SLOTS:
         QTRY_COMPARE(h->top<ProjectDetailScreen>(), screen);
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    void tabFollowsReadingOrder()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        screen->setFilter(SurveyFilter {{2}, std::nullopt, std::nullopt});
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        list->setFocus(Qt::OtherFocusReason);
+        const QStringList order {u"newSurveyButton"_s, u"backButton"_s,         u"sortButton"_s,
+                                 u"filterButton"_s,    u"projectMenuButton"_s, u"removeFilterButton"_s,
+                                 u"surveyList"_s};
+        QStringList forward;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(forward, order);
+        QStringList backward;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << QApplication::focusWidget()->objectName();
+        }
+        QStringList reversed(order.crbegin() + 1, order.crend());
+        reversed << order.last();
+        QCOMPARE(backward, reversed);
     }
 
     void rowClickOpensDetail()

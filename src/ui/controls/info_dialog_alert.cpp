@@ -1,5 +1,6 @@
 #include "ui/controls/info_dialog_alert.h"
 
+#include "ui/controls/dialog_barrier.h"
 #include "ui/controls/survey_delegate.h"
 #include "ui/frame/theme.h"
 
@@ -18,7 +19,8 @@ QDialog *infoDialogAlert(QWidget *parent)
     dialog->setObjectName(u"infoDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(u"Información"_s);
-    dialog->setModal(true);
+    // A click outside it closes it, as "Cerrar" does.
+    DialogBarrier::install(dialog);
     dialog->setMinimumWidth(380);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);

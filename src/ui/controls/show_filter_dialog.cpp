@@ -1,6 +1,7 @@
 #include "ui/controls/show_filter_dialog.h"
 
 #include "core/date_time.h"
+#include "ui/controls/dialog_barrier.h"
 #include "ui/frame/theme.h"
 
 #include <QCalendarWidget>
@@ -54,7 +55,8 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
 {
     setObjectName(u"filterDialog"_s);
     setWindowTitle(u"Filtrar encuestas"_s);
-    setModal(true);
+    // A click outside it counts as "Cancelar".
+    DialogBarrier::install(this);
     setFixedWidth(340);
     setStyleSheet(dialogStyle());
     auto *column = new QVBoxLayout(this);

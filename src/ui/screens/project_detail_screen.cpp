@@ -126,14 +126,15 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_filterSummary(new QLabel)
     , m_list(new QListView)
     , m_model(new SurveyListModel(this))
-    , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s, this))
+    , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s))
 {
     setTitle(m_argument.name);
     setSubtitle(m_argument.id.toUpper(), Theme::monoFont(13));
 
     m_sortButton->setObjectName(u"sortButton"_s);
     m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    auto *sortMenu = new QMenu(this);
+    // Menus belong to their buttons: a pop-up window among the screen's own children would break its Tab chain.
+    auto *sortMenu = new QMenu(m_sortButton);
     sortMenu->setObjectName(u"sortMenu"_s);
     for (SortOption option : allSortOptions()) {
         QAction *action = sortMenu->addAction(sortOptionLabel(option));
@@ -227,7 +228,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
 
     m_newSurvey->setObjectName(u"newSurveyButton"_s);
     m_newSurvey->setAccessibleName(u"Nueva Encuesta"_s);
-    m_newSurvey->raise();
 
     connect(m_filterButton, &QToolButton::clicked, this, [this] { openFilterDialog(); });
     connect(removeFilter, &QToolButton::clicked, this, [this] { setFilter(SurveyFilter {}); });
@@ -242,7 +242,11 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
 
     showStatistics();
     showFilterState();
-    setFocusProxy(m_list);
+    // Tab follows the reading order: the header's buttons, the filter chip, the rows, then the floating button,
+    // which joins the screen last (over the rest, and last in the chain). No focus proxy: Tab into a proxied
+    // screen lands on its proxy and skips what comes before it.
+    m_newSurvey->setParent(this);
+    m_newSurvey->show();
     // The first read runs once the screen is up, so it appears at once with its progress indicator.
     scheduleRefresh();
 }
@@ -363,7 +367,7 @@ void ProjectDetailScreen::showFilterState()
 
 QMenu *ProjectDetailScreen::buildProjectMenu()
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new QMenu(m_menuButton);
     menu->setObjectName(u"projectMenu"_s);
     const auto add = [this, menu](const QString &value, const QString &label, const QIcon &icon) {
         QAction *action = menu->addAction(icon, label);
@@ -489,6 +493,17 @@ void ProjectDetailScreen::openSurvey(const QModelIndex &index)
         return;
     }
     context().navigator->pushNamed(u"/survey-detail"_s, QVariant::fromValue(m_model->surveyAt(index.row())));
+}
+
+void ProjectDetailScreen::focusInEvent(QFocusEvent *event)
+{
+    // The navigator focuses the screen itself; the keyboard belongs on the rows, or the button when there are none.
+    Screen::focusInEvent(event);
+    if (m_section->currentIndex() == ListPage && m_model->rowCount() > 0) {
+        m_list->setFocus(event->reason());
+    } else {
+        m_newSurvey->setFocus(event->reason());
+    }
 }
 
 void ProjectDetailScreen::resizeEvent(QResizeEvent *event)

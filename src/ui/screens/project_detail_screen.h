@@ -67,6 +67,7 @@ private:
     void placeNewSurveyButton();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
