@@ -3,6 +3,7 @@
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/export_dialog.h"
 #include "ui/controls/isi_distribution_widget.h"
 #include "ui/controls/show_filter_dialog.h"
@@ -630,6 +631,32 @@ private Q_SLOTS:
         QStringList reversed(order.crbegin() + 1, order.crend());
         reversed << order.last();
         QCOMPARE(backward, reversed);
+    }
+
+    void longTitleEndsInEllipsis()
+    {
+        project = sampleProject(u"Evaluación del curso de Métodos Cuantitativos de Investigación Educativa 2024"_s);
+        h->projects->addProject(project);
+        h->app->resize(500, 700);
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen != nullptr);
+        QApplication::processEvents();
+        // The screen's own header sits beside it in the navigator's page.
+        auto *title = screen->parentWidget()->findChild<ElidedLabel *>(u"headerTitle"_s);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->fullText(), project.name);
+        QCOMPARE(title->toolTip(), project.name);
+        // What shows is cut with an ellipsis, fits the label, and stops before the header's buttons.
+        QVERIFY2(title->text().endsWith(u'…'), qPrintable(title->text()));
+        QVERIFY(title->text().size() > 5);
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        const QRect titleArea(title->mapTo(h->app.get(), QPoint(0, 0)), title->size());
+        auto *sort = h->app->findChild<QToolButton *>(u"sortButton"_s);
+        QVERIFY(titleArea.right() < sort->mapTo(h->app.get(), QPoint(0, 0)).x());
+        saveShot(h->app.get(), u"project_long_title"_s);
+        // Wide enough, the whole name shows.
+        h->app->resize(1200, 700);
+        QTRY_COMPARE(title->text(), project.name);
     }
 
     void rowClickOpensDetail()
