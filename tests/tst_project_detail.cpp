@@ -659,6 +659,44 @@ private Q_SLOTS:
         QTRY_COMPARE(title->text(), project.name);
     }
 
+    void currentRowSurvivesDeletion_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("after");
+        QTest::newRow("last row") << 4 << 3;
+        QTest::newRow("middle row") << 1 << 1;
+    }
+
+    void currentRowSurvivesDeletion()
+    {
+        QFETCH(int, row);
+        QFETCH(int, after);
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(screen->model()->index(row));
+        const Survey gone = screen->model()->surveyAt(row);
+        const Survey next = screen->model()->surveyAt(after + (after == row ? 1 : 0));
+        // Opened, deleted there, and back.
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(h->top<SurveyDetailScreen>() != nullptr);
+        h->surveys->deleteSurvey(gone.id);
+        h->navigator()->pop();
+        QTRY_COMPARE(screen->model()->rowCount(), 4);
+        QApplication::processEvents();
+        // The keyboard stays on the nearest row, so Up and Down move from there.
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), after);
+        QCOMPARE(screen->model()->surveyAt(after).id, next.id);
+        const QImage shot = grabWindow();
+        QWidget probe(list->viewport());
+        probe.setGeometry(list->visualRect(list->currentIndex()));
+        QVERIFY(pixelsNear(shot, &probe, Theme::primary, 8) > 200);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), after - 1);
+    }
+
     void rowClickOpensDetail()
     {
         storeMarch();

@@ -279,13 +279,15 @@ void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
     QMetaObject::invokeMethod(
         this, [old = std::move(previous)] {}, Qt::QueuedConnection);
     m_loaded = true;
-    if (!currentId.isEmpty()) {
-        // Usually still at the same row; otherwise looked for.
+    if (!currentId.isEmpty() && m_model->rowCount() > 0) {
+        // Usually still at the same row; otherwise looked for; when it is gone, the row now nearest its place, so
+        // the keyboard never lands on no row at all.
         const bool same = current.row() < m_model->rowCount() && m_model->surveyAt(current.row()).id == currentId;
-        const int row = same ? current.row() : m_model->rowOf(currentId);
-        if (row >= 0) {
-            m_list->setCurrentIndex(m_model->index(row));
+        int row = same ? current.row() : m_model->rowOf(currentId);
+        if (row < 0) {
+            row = std::min(current.row(), m_model->rowCount() - 1);
         }
+        m_list->setCurrentIndex(m_model->index(row));
     }
     showStatistics();
     showFilterState();
