@@ -94,6 +94,25 @@ bool pressEscape(QDialog *dialog)
     return true;
 }
 
+// The first and last row of the widget's area, in a picture of the window, holding ink (anything clearly darker
+// than the white background), or -1 when there is none.
+std::pair<int, int> inkRows(const QImage &picture, const QWidget *widget, const QWidget *window)
+{
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 200) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
 QList<QPair<QString, QString>> menuEntries(QMenu *menu)
 {
     QList<QPair<QString, QString>> entries;
@@ -444,6 +463,20 @@ private Q_SLOTS:
         QCOMPARE(texts.first(), u"Ordenar: Cambia el orden de las encuestas por fecha o ISI."_s);
         QCOMPARE(texts.last(), u"ISG: Índice de Satisfacción Grupal. Promedio de ISI de todas las encuestas."_s);
         saveShot(legend, u"legend"_s);
+        // Each icon sits level with the first line of its text: the icon's middle is the middle of that line's
+        // capitals.
+        const QImage drawn = legend->grab().toImage();
+        const QList<QLabel *> icons = legend->findChildren<QLabel *>(u"infoLineIcon"_s);
+        const QList<QLabel *> lines = legend->findChildren<QLabel *>(u"infoLineText"_s);
+        QCOMPARE(icons.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const auto [iconTop, iconBottom] = inkRows(drawn, icons[i], legend);
+            const int textTop = inkRows(drawn, lines[i], legend).first;
+            QVERIFY(iconTop >= 0 && textTop >= 0);
+            const int capitals = lines[i]->fontMetrics().capHeight();
+            QVERIFY2(std::abs((iconTop + iconBottom) - (2 * textTop + capitals)) <= 8,
+                     qPrintable(u"%1: icon %2-%3, text from %4"_s.arg(i).arg(iconTop).arg(iconBottom).arg(textTop)));
+        }
         // The row icons' colours appear in the legend as drawn.
         const QImage shot = legend->grab().toImage();
         QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kLocalColour, 10) > 10);

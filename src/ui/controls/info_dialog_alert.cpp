@@ -52,17 +52,27 @@ QDialog *infoDialogAlert(QWidget *parent)
     for (const Line &line : lines) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        auto *icon = new QLabel;
-        icon->setPixmap(line.icon.pixmap(QSize(20, 20), dialog->devicePixelRatioF()));
-        icon->setFixedSize(20, 20);
-        row->addWidget(icon, 0, Qt::AlignTop);
         auto *text = new QLabel(line.text);
         text->setObjectName(u"infoLineText"_s);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
+        // From the top: a label given more height than its lines would centre them away from the icon.
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto *icon = new QLabel;
+        icon->setObjectName(u"infoLineIcon"_s);
+        icon->setPixmap(line.icon.pixmap(QSize(20, 20), dialog->devicePixelRatioF()));
+        icon->setFixedSize(20, 20);
+        // Level with the text's first line.
+        auto *iconColumn = new QVBoxLayout;
+        iconColumn->setContentsMargins(0, std::max(0, (text->fontMetrics().height() - 20) / 2), 0, 0);
+        iconColumn->addWidget(icon);
+        iconColumn->addStretch(1);
+        row->addLayout(iconColumn);
         row->addWidget(text, 1);
         rows->addLayout(row);
     }
+    // Spare height goes below the lines, not between them.
+    rows->addStretch(1);
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
