@@ -730,6 +730,37 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex().row(), after - 1);
     }
 
+    void rowIdPrefixInTextFont()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        const QImage shot = grabWindow();
+        // A row that is neither current nor hovered: only its texts and icon are ink.
+        const QRect row = list->visualRect(screen->model()->index(2));
+        const QPoint origin = list->viewport()->mapTo(h->app.get(), row.topLeft());
+        const QFontMetrics mono(Theme::monoFont(16, false, 0));
+        const QFontMetrics text(Theme::font(16));
+        const QString id = SurveyListModel::idText(screen->model()->surveyAt(2));
+        // The title line: from past the icon to well before the date, over the upper half of the row.
+        int first = -1;
+        int last = -1;
+        for (int x = origin.x() + 4 + 12 + SurveyDelegate::kIconSize + 4; x < origin.x() + row.width() - 140; ++x) {
+            for (int y = origin.y() + 4; y < origin.y() + row.height() / 2; ++y) {
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first > 0);
+        // "ID: " in the text font, then the id in the monospaced one (all of it: the row is wide).
+        const int expected = text.horizontalAdvance(SurveyListModel::kIdPrefix) + mono.horizontalAdvance(id);
+        QVERIFY2(std::abs((last - first + 1) - expected) <= 4,
+                 qPrintable(u"ink %1 wide, expected %2"_s.arg(last - first + 1).arg(expected)));
+    }
+
     void rowClickOpensDetail()
     {
         storeMarch();

@@ -5,14 +5,18 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 SurveyDelegate::SurveyDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_titleFont(Theme::monoFont(16, false, 0))
+    , m_prefixFont(Theme::font(16))
     , m_subtitleFont(Theme::font(14))
     , m_dateFont(Theme::font(12))
     , m_titleMetrics(m_titleFont)
+    , m_prefixMetrics(m_prefixFont)
     , m_subtitleMetrics(m_subtitleFont)
     , m_dateMetrics(m_dateFont)
     , m_dateWidth(m_dateMetrics.horizontalAdvance(u"00/00/0000"_s) + 4)
@@ -98,22 +102,31 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int titleHeight = m_titleMetrics.height();
     const int top = area.top() + (area.height() - titleHeight - m_subtitleMetrics.height() - 2) / 2;
 
-    // Laid out in the painter's own resolved font, so drawing it never has to lay it out again.
+    // Laid out in the painter's own resolved font, so drawing it never has to lay it out again. The prefix is in
+    // the text font, the id in the monospaced one, on one baseline.
+    painter->setPen(m_idPen);
+    painter->setFont(m_prefixFont);
+    const QStaticText &prefix =
+        laidOut(m_prefix, 0, painter->font(), [] { return SurveyListModel::kIdPrefix; });
+    const int baseline = top + m_titleMetrics.ascent();
+    const int prefixWidth = std::min(int(std::ceil(prefix.size().width())), textWidth);
+    painter->drawStaticText(textLeft, baseline - m_prefixMetrics.ascent(), prefix);
     painter->setFont(m_titleFont);
     if (m_titlesGeneration != model->readGeneration()) {
         m_titles.clear();
         m_titlesGeneration = model->readGeneration();
     }
     const int listRow = index.row();
-    const QStaticText &title = laidOut(m_titles, model->readIndex(listRow), painter->font(),
-                                       [&] { return SurveyListModel::titleText(model->surveyAt(listRow)); });
-    painter->setPen(m_idPen);
-    if (title.size().width() <= textWidth) {
-        painter->drawStaticText(textLeft, top, title);
-    } else {
-        // Only a row too narrow for its id lays its title out again, cut with an ellipsis.
-        painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          m_titleMetrics.elidedText(title.text(), Qt::ElideRight, textWidth));
+    const QStaticText &id = laidOut(m_titles, model->readIndex(listRow), painter->font(),
+                                    [&] { return SurveyListModel::idText(model->surveyAt(listRow)); });
+    const int idLeft = textLeft + prefixWidth;
+    const int idWidth = textWidth - prefixWidth;
+    if (id.size().width() <= idWidth) {
+        painter->drawStaticText(idLeft, top, id);
+    } else if (idWidth > 0) {
+        // Only a row too narrow for its id lays it out again, cut with an ellipsis.
+        painter->drawText(QRect(idLeft, top, idWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          m_titleMetrics.elidedText(id.text(), Qt::ElideRight, idWidth));
     }
     painter->setFont(m_subtitleFont);
     painter->setPen(m_isiPen);

@@ -10,7 +10,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-// Paints one survey row: origin icon, "ID: " and the id, "ISI: n", and the date at the right. It only reads
+// Paints one survey row: origin icon, "ID: " and the id (only the id in the monospaced font), "ISI: n", and the date at the right. It only reads
 // what the model prepared. Icons are drawn once into pixmaps and texts laid out once (a bounded number of them
 // kept), so a row painted again (hover, focus, scrolling back and forth) builds nothing of its own.
 class SurveyDelegate final : public QStyledItemDelegate
@@ -39,9 +39,11 @@ private:
     const QStaticText &laidOut(QHash<Key, QStaticText> &cache, Key key, const QFont &font, MakeText makeText) const;
 
     QFont m_titleFont;
+    QFont m_prefixFont;
     QFont m_subtitleFont;
     QFont m_dateFont;
     QFontMetrics m_titleMetrics;
+    QFontMetrics m_prefixMetrics;
     QFontMetrics m_subtitleMetrics;
     QFontMetrics m_dateMetrics;
     int m_dateWidth;
@@ -49,8 +51,10 @@ private:
     mutable qreal m_dpr = 0;
     mutable QPixmap m_localIcon;
     mutable QPixmap m_importedIcon;
-    // Titles by position in the model's read (cleared with every read), dates by day, ISI texts by value.
+    // Ids by position in the model's read (cleared with every read), dates by day, ISI texts by value, and the
+    // one "ID: " prefix.
     mutable QHash<int, QStaticText> m_titles;
+    mutable QHash<int, QStaticText> m_prefix;
     mutable quint64 m_titlesGeneration = 0;
     mutable QHash<qint64, QStaticText> m_dates;
     mutable QHash<int, QStaticText> m_isiTexts;
