@@ -26,6 +26,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -759,6 +761,63 @@ private Q_SLOTS:
         const int expected = text.horizontalAdvance(SurveyListModel::kIdPrefix) + mono.horizontalAdvance(id);
         QVERIFY2(std::abs((last - first + 1) - expected) <= 4,
                  qPrintable(u"ink %1 wide, expected %2"_s.arg(last - first + 1).arg(expected)));
+    }
+
+    void usableAtTheMinimumSize()
+    {
+        QList<Survey> many;
+        for (int i = 0; i < 30; ++i) {
+            many << surveyAt(project.id, QString::number(i), QDate(2024, 3, 1).addDays(i), {9, 0}, 1 + i % 6);
+        }
+        store(many);
+        ProjectDetailScreen *screen = open();
+        screen->setFilter(SurveyFilter {{1, 2}, std::nullopt, std::nullopt});
+        h->app->resize(h->app->minimumSize());
+        QCOMPARE(h->app->size(), QSize(420, 480));
+        QApplication::processEvents();
+        auto *scroll = screen->findChild<QScrollArea *>(u"projectScroll"_s);
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        auto *chart = screen->findChild<IsiDistributionWidget *>();
+        auto *chip = screen->findChild<QFrame *>(u"filterChip"_s);
+        // Nothing is squashed: the list keeps three rows, the chart and the chip their height.
+        QVERIFY(list->viewport()->height() >= 3 * SurveyDelegate::kRowHeight);
+        QCOMPARE(chart->height(), chart->sizeHint().height());
+        QVERIFY(chip->isVisible());
+        QVERIFY(chip->height() >= chip->sizeHint().height());
+        for (const char *panel : {"isgPanel", "countPanel", "contradictoryPanel"}) {
+            auto *band = screen->findChild<QFrame *>(QString::fromLatin1(panel));
+            QVERIFY2(band->height() >= band->minimumSizeHint().height(), panel);
+        }
+        // It opens on the group index; the column scrolls, never sideways.
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        saveShot(h->app.get(), u"project_minimum_top"_s);
+
+        // Moving through the rows brings the current one into the window, its focus ring drawn, clear of the
+        // floating button.
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        const QRect row = list->visualRect(list->currentIndex());
+        const QRect inWindow(list->viewport()->mapTo(h->app.get(), row.topLeft()), row.size());
+        const QRect shown(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
+        QVERIFY(shown.contains(inWindow));
+        auto *button = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        QVERIFY(!QRect(button->mapTo(h->app.get(), QPoint(0, 0)), button->size()).intersects(inWindow));
+        const QImage shot = grabWindow();
+        QWidget probe(list->viewport());
+        probe.setGeometry(row);
+        QVERIFY(pixelsNear(shot, &probe, Theme::primary, 8) > 200);
+        saveShot(h->app.get(), u"project_minimum_rows"_s);
+
+        // At an ordinary size everything fits and nothing scrolls.
+        h->app->resize(1000, 900);
+        QApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(list->height() > 5 * SurveyDelegate::kRowHeight);
     }
 
     void rowClickOpensDetail()

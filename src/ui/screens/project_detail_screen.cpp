@@ -17,6 +17,7 @@
 #include "ui/frame/theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +38,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum SectionPage { LoadingPage, EmptyPage, ListPage };
+
+// Rows the list keeps in a window too short for everything; the column scrolls instead.
+constexpr int kMinimumListRows = 3;
+// Room under the list for the floating button.
+constexpr int kBottomBandHeight = 60;
 
 QString rgba(const QColor &colour, double alpha)
 {
@@ -127,6 +135,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_list(new QListView)
     , m_model(new SurveyListModel(this))
     , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s))
+    , m_scroll(new QScrollArea)
 {
     setTitle(m_argument.name);
     setSubtitle(m_argument.id.toUpper(), Theme::monoFont(13));
@@ -220,11 +229,35 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     column->addWidget(Widgets::centredColumn(m_chart, 560));
     column->addWidget(m_section, 1);
     auto *bottomBand = new QWidget;
-    bottomBand->setFixedHeight(60);
+    bottomBand->setFixedHeight(kBottomBandHeight);
     column->addWidget(bottomBand);
+    // Panels, chart and list share one column that scrolls only when the window is too short for all of them
+    // (the list keeps a few rows); at ordinary sizes it fits and nothing scrolls.
+    m_list->setMinimumHeight(kMinimumListRows * SurveyDelegate::kRowHeight + 2 * m_list->frameWidth());
+    auto *scroll = m_scroll;
+    scroll->setObjectName(u"projectScroll"_s);
+    // Not a Tab stop of its own: the column follows the focus instead.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
+        if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now, 0, 0);
+        }
+    });
+    // Moving through the rows brings the current one into view in the column too, clear of the floating button.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && m_list->hasFocus()) {
+            const QRect row = m_list->visualRect(current);
+            const QPoint middle = m_list->viewport()->mapTo(m_scroll->widget(), row.center());
+            m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + kBottomBandHeight + 4);
+        }
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Widgets::centredColumn(body, Theme::kContentWidth), 1);
+    outer->addWidget(scroll, 1);
 
     m_newSurvey->setObjectName(u"newSurveyButton"_s);
     m_newSurvey->setAccessibleName(u"Nueva Encuesta"_s);
@@ -298,6 +331,8 @@ void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
         } else {
             m_newSurvey->setFocus();
         }
+        // A short window opens on the group index, read first, even though the keyboard is on the rows.
+        m_scroll->verticalScrollBar()->setValue(0);
     }
 }
 

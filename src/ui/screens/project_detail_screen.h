@@ -18,6 +18,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class SaveButton;
@@ -98,4 +99,5 @@ private:
     QListView *m_list;
     SurveyListModel *m_model;
     SaveButton *m_newSurvey;
+    QScrollArea *m_scroll;
 };
