@@ -340,6 +340,8 @@ private Q_SLOTS:
 
         // Cancelar, Esc or a click outside the dialog keep the filter even after chips were toggled.
         for (const QString &way : {u"cancel"_s, u"escape"_s, u"outside"_s}) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
             QTest::mouseClick(filterButton, Qt::LeftButton);
             QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
             QVERIFY(dialog->findChild<QPushButton *>(u"isiChip2"_s)->isChecked());
@@ -350,9 +352,13 @@ private Q_SLOTS:
             } else if (way == u"escape"_s) {
                 QVERIFY(pressEscape(dialog));
             } else {
-                // On a row of the list: the click closes the dialog and opens nothing.
-                auto *list = screen->findChild<QListView *>(u"surveyList"_s);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(0)).center());
+                // On the floating button, through the window as a user's click comes: the click closes the dialog,
+                // starts nothing, and leaves the keyboard where it was.
+                auto *newSurvey = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+                QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
+                                  newSurvey->mapTo(h->app.get(), newSurvey->rect().center()));
+                QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
+                QCOMPARE(QApplication::focusWidget(), focused);
             }
             QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
             QTest::qWait(20);
@@ -490,12 +496,20 @@ private Q_SLOTS:
         QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kImportedColour, 10) > 10);
         QTest::mouseClick(legend->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
-        // A click outside the legend closes it too, and reaches nothing below.
+        // A click outside the legend (through the window, as a user's click comes) closes it too, reaches nothing
+        // below, and leaves the keyboard where it was.
+        auto *menuButton = h->app->findChild<QToolButton *>(u"projectMenuButton"_s);
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        menuButton->setFocus();
         screen->runMenuAction(u"info"_s);
         QTRY_VERIFY(findDialog(u"infoDialog"_s) != nullptr);
-        QTest::mouseClick(screen->findChild<QPushButton *>(u"newSurveyButton"_s), Qt::LeftButton);
+        auto *newSurvey = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
+                          newSurvey->mapTo(h->app.get(), newSurvey->rect().center()));
         QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
         QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+        QCOMPARE(QApplication::focusWidget(), menuButton);
 
         // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
         // ends the flow.

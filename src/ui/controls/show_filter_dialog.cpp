@@ -4,6 +4,7 @@
 #include "ui/controls/dialog_barrier.h"
 #include "ui/frame/theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -206,6 +207,8 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
+    // The keyboard goes back where it was, also after a click outside (which on its way focuses what it hit).
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     QPointer<SurveyFilterDialog> dialog =
         new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->show();
@@ -221,6 +224,9 @@ QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::
             owner->window()->activateWindow();
         }
         dialog->deleteLater();
+    }
+    if (focused != nullptr && focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
     }
     co_return chosen;
 }
