@@ -23,7 +23,7 @@ QDialog *infoDialogAlert(QWidget *parent)
     dialog->setWindowTitle(u"Información"_s);
     // A click outside it closes it, as "Cerrar" does.
     DialogBarrier::install(dialog);
-    dialog->setMinimumWidth(380);
+    dialog->setMinimumWidth(340);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(16);
@@ -101,7 +101,14 @@ QDialog *infoDialogAlert(QWidget *parent)
             focused->setFocus(Qt::OtherFocusReason);
         }
     });
-    dialog->resize(460, 500);
+    // As tall as its lines need (up to a limit, then it scrolls) and narrower than the smallest window, so the
+    // screen shows around it and a click there closes it.
+    constexpr int kWidth = 400;
+    const QMargins margins = column->contentsMargins();
+    const int linesHeight = rows->totalHeightForWidth(kWidth - margins.left() - margins.right());
+    const int height = margins.top() + heading->sizeHint().height() + linesHeight + close->sizeHint().height()
+        + 2 * column->spacing() + margins.bottom() + 4;
+    dialog->resize(kWidth, std::min(height, 460));
     dialog->show();
     close->setFocus();
     return dialog;
