@@ -389,6 +389,18 @@ private Q_SLOTS:
         QTest::mouseClick(picker->findChild<QPushButton *>(u"pickerCancelButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr);
         QCOMPARE(startButton->text(), u"11/03/2024"_s);
+        // Nor does a click outside the picker (here on the filter dialog, which stays open).
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
+        picker->findChild<QCalendarWidget *>()->setSelectedDate({2024, 3, 1});
+        auto *endButton = dialog->findChild<QPushButton *>(u"endDateButton"_s);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, endButton->mapTo(dialog, endButton->rect().center()));
+        QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr);
+        QTest::qWait(20);
+        QVERIFY(findDialog(u"datePickerDialog"_s) == nullptr); // the click opened no picker for "Hasta"
+        QCOMPARE(findDialog(u"filterDialog"_s), dialog);
+        QCOMPARE(startButton->text(), u"11/03/2024"_s);
+        QCOMPARE(endButton->text(), u"Hasta"_s);
         saveShot(dialog, u"filter_dialog_dates"_s);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"applyButton"_s), Qt::LeftButton);
         QTRY_COMPARE(screen->filter().startDate, std::optional<QDate>(QDate(2024, 3, 11)));

@@ -164,7 +164,8 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     QPointer<QDialog> picker = new QDialog(parent);
     picker->setObjectName(u"datePickerDialog"_s);
     picker->setWindowTitle(u"Seleccionar fecha"_s);
-    picker->setModal(true);
+    // A click outside it closes it without a choice.
+    DialogBarrier::install(picker);
     auto *column = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(u"datePickerCalendar"_s);
