@@ -399,6 +399,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(findDialog(u"datePickerDialog"_s) == nullptr); // the click opened no picker for "Hasta"
         QCOMPARE(findDialog(u"filterDialog"_s), dialog);
+        QCOMPARE(QApplication::focusWidget(), startButton);
         QCOMPARE(startButton->text(), u"11/03/2024"_s);
         QCOMPARE(endButton->text(), u"Hasta"_s);
         saveShot(dialog, u"filter_dialog_dates"_s);

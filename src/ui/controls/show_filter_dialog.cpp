@@ -152,7 +152,12 @@ QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
 {
     QPointer<SurveyFilterDialog> self(this);
     const std::optional<QDate> chosen = co_await pickFilterDate(this, start ? m_working.startDate : m_working.endDate);
-    if (!self || !chosen) {
+    if (!self) {
+        co_return;
+    }
+    // The keyboard goes back to the date's button, also after a click outside the picker.
+    (start ? self->m_start : self->m_end)->setFocus(Qt::OtherFocusReason);
+    if (!chosen) {
         co_return;
     }
     (start ? self->m_working.startDate : self->m_working.endDate) = *chosen;
@@ -199,6 +204,10 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     if (picker) {
         if (result == QDialog::Accepted) {
             chosen = calendar->selectedDate();
+        }
+        // Keys go back to the window below even where no window manager hands the focus back.
+        if (QWidget *owner = picker->parentWidget()) {
+            owner->window()->activateWindow();
         }
         picker->deleteLater();
     }
