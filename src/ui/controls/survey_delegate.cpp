@@ -5,8 +5,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 SurveyDelegate::SurveyDelegate(QObject *parent)
@@ -48,6 +46,22 @@ const QPixmap &SurveyDelegate::iconPixmap(bool local, qreal dpr) const
         m_dpr = dpr;
     }
     return local ? m_localIcon : m_importedIcon;
+}
+
+const QPixmap &SurveyDelegate::prefixPixmap(qreal dpr) const
+{
+    if (dpr != m_prefixDpr) {
+        const QSize size(m_prefixMetrics.horizontalAdvance(SurveyListModel::kIdPrefix) + 1, m_prefixMetrics.height());
+        m_prefix = QPixmap(size * dpr);
+        m_prefix.setDevicePixelRatio(dpr);
+        m_prefix.fill(Qt::transparent);
+        QPainter painter(&m_prefix);
+        painter.setFont(m_prefixFont);
+        painter.setPen(m_idPen);
+        painter.drawText(0, m_prefixMetrics.ascent(), SurveyListModel::kIdPrefix);
+        m_prefixDpr = dpr;
+    }
+    return m_prefix;
 }
 
 template <typename Key, typename MakeText>
@@ -104,13 +118,12 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 
     // Laid out in the painter's own resolved font, so drawing it never has to lay it out again. The prefix is in
     // the text font, the id in the monospaced one, on one baseline.
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const QPixmap &prefix = prefixPixmap(dpr);
+    const int prefixWidth = std::min(int(prefix.width() / dpr), textWidth);
+    painter->drawPixmap(QPoint(textLeft, top + m_titleMetrics.ascent() - m_prefixMetrics.ascent()), prefix,
+                        QRect(0, 0, int(prefixWidth * dpr), prefix.height()));
     painter->setPen(m_idPen);
-    painter->setFont(m_prefixFont);
-    const QStaticText &prefix =
-        laidOut(m_prefix, 0, painter->font(), [] { return SurveyListModel::kIdPrefix; });
-    const int baseline = top + m_titleMetrics.ascent();
-    const int prefixWidth = std::min(int(std::ceil(prefix.size().width())), textWidth);
-    painter->drawStaticText(textLeft, baseline - m_prefixMetrics.ascent(), prefix);
     painter->setFont(m_titleFont);
     if (m_titlesGeneration != model->readGeneration()) {
         m_titles.clear();

@@ -35,6 +35,7 @@ public:
 
 private:
     const QPixmap &iconPixmap(bool local, qreal dpr) const;
+    const QPixmap &prefixPixmap(qreal dpr) const;
     template <typename Key, typename MakeText>
     const QStaticText &laidOut(QHash<Key, QStaticText> &cache, Key key, const QFont &font, MakeText makeText) const;
 
@@ -51,10 +52,11 @@ private:
     mutable qreal m_dpr = 0;
     mutable QPixmap m_localIcon;
     mutable QPixmap m_importedIcon;
-    // Ids by position in the model's read (cleared with every read), dates by day, ISI texts by value, and the
-    // one "ID: " prefix.
+    // "ID: " drawn once, in the text font: a picture costs a row no change of font.
+    mutable qreal m_prefixDpr = 0;
+    mutable QPixmap m_prefix;
+    // Ids by position in the model's read (cleared with every read), dates by day, ISI texts by value.
     mutable QHash<int, QStaticText> m_titles;
-    mutable QHash<int, QStaticText> m_prefix;
     mutable quint64 m_titlesGeneration = 0;
     mutable QHash<qint64, QStaticText> m_dates;
     mutable QHash<int, QStaticText> m_isiTexts;
