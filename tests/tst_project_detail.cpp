@@ -3,6 +3,7 @@
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/export_dialog.h"
 #include "ui/controls/isi_distribution_widget.h"
 #include "ui/controls/show_filter_dialog.h"
@@ -25,6 +26,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -91,6 +94,25 @@ bool pressEscape(QDialog *dialog)
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     return true;
+}
+
+// The first and last row of the widget's area, in a picture of the window, holding ink (anything clearly darker
+// than the white background), or -1 when there is none.
+std::pair<int, int> inkRows(const QImage &picture, const QWidget *widget, const QWidget *window)
+{
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 200) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
 }
 
 QList<QPair<QString, QString>> menuEntries(QMenu *menu)
@@ -316,17 +338,27 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->filter().selectedIsis, (QList<int> {5, 2}));
         QCOMPARE(screen->findChild<QLabel *>(u"filterSummaryLabel"_s)->text(), u"ISI: 5, 2"_s);
 
-        // Cancelar, or closing the dialog, keeps the filter even after chips were toggled.
-        for (bool viaCancel : {true, false}) {
+        // Cancelar, Esc or a click outside the dialog keep the filter even after chips were toggled.
+        for (const QString &way : {u"cancel"_s, u"escape"_s, u"outside"_s}) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
             QTest::mouseClick(filterButton, Qt::LeftButton);
             QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
             QVERIFY(dialog->findChild<QPushButton *>(u"isiChip2"_s)->isChecked());
             QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip2"_s), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip1"_s), Qt::LeftButton);
-            if (viaCancel) {
+            if (way == u"cancel"_s) {
                 QTest::mouseClick(dialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
-            } else {
+            } else if (way == u"escape"_s) {
                 QVERIFY(pressEscape(dialog));
+            } else {
+                // On the floating button, through the window as a user's click comes: the click closes the dialog,
+                // starts nothing, and leaves the keyboard where it was.
+                auto *newSurvey = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+                QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
+                                  newSurvey->mapTo(h->app.get(), newSurvey->rect().center()));
+                QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
+                QCOMPARE(QApplication::focusWidget(), focused);
             }
             QTRY_VERIFY(findDialog(u"filterDialog"_s) == nullptr);
             QTest::qWait(20);
@@ -357,6 +389,19 @@ private Q_SLOTS:
         QTest::mouseClick(picker->findChild<QPushButton *>(u"pickerCancelButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr);
         QCOMPARE(startButton->text(), u"11/03/2024"_s);
+        // Nor does a click outside the picker (here on the filter dialog, which stays open).
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
+        picker->findChild<QCalendarWidget *>()->setSelectedDate({2024, 3, 1});
+        auto *endButton = dialog->findChild<QPushButton *>(u"endDateButton"_s);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, endButton->mapTo(dialog, endButton->rect().center()));
+        QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr);
+        QTest::qWait(20);
+        QVERIFY(findDialog(u"datePickerDialog"_s) == nullptr); // the click opened no picker for "Hasta"
+        QCOMPARE(findDialog(u"filterDialog"_s), dialog);
+        QCOMPARE(QApplication::focusWidget(), startButton);
+        QCOMPARE(startButton->text(), u"11/03/2024"_s);
+        QCOMPARE(endButton->text(), u"Hasta"_s);
         saveShot(dialog, u"filter_dialog_dates"_s);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"applyButton"_s), Qt::LeftButton);
         QTRY_COMPARE(screen->filter().startDate, std::optional<QDate>(QDate(2024, 3, 11)));
@@ -439,12 +484,45 @@ private Q_SLOTS:
         QCOMPARE(texts.first(), u"Ordenar: Cambia el orden de las encuestas por fecha o ISI."_s);
         QCOMPARE(texts.last(), u"ISG: Índice de Satisfacción Grupal. Promedio de ISI de todas las encuestas."_s);
         saveShot(legend, u"legend"_s);
+        // Each icon sits level with the first line of its text: the icon's middle is the middle of that line's
+        // capitals.
+        // Also when the legend is taller than its lines need.
+        legend->resize(460, 800);
+        QApplication::processEvents();
+        const QImage drawn = legend->grab().toImage();
+        const QList<QLabel *> icons = legend->findChildren<QLabel *>(u"infoLineIcon"_s);
+        const QList<QLabel *> lines = legend->findChildren<QLabel *>(u"infoLineText"_s);
+        QCOMPARE(icons.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const auto [iconTop, iconBottom] = inkRows(drawn, icons[i], legend);
+            const int textTop = inkRows(drawn, lines[i], legend).first;
+            QVERIFY(iconTop >= 0 && textTop >= 0);
+            // The icon's middle falls within the first line (whose ink starts at its capitals), not above it nor
+            // on the next line. (Glyphs sit differently in their boxes: no closer measure holds for all six.)
+            const int middle = (iconTop + iconBottom) / 2;
+            QVERIFY2(middle >= textTop && middle <= textTop + lines[i]->fontMetrics().ascent(),
+                     qPrintable(u"%1: icon %2-%3, text from %4"_s.arg(i).arg(iconTop).arg(iconBottom).arg(textTop)));
+        }
         // The row icons' colours appear in the legend as drawn.
         const QImage shot = legend->grab().toImage();
         QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kLocalColour, 10) > 10);
         QVERIFY(pixelsNear(shot, legend, SurveyDelegate::kImportedColour, 10) > 10);
         QTest::mouseClick(legend->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
         QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
+        // A click outside the legend (through the window, as a user's click comes) closes it too, reaches nothing
+        // below, and leaves the keyboard where it was.
+        auto *menuButton = h->app->findChild<QToolButton *>(u"projectMenuButton"_s);
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        menuButton->setFocus();
+        screen->runMenuAction(u"info"_s);
+        QTRY_VERIFY(findDialog(u"infoDialog"_s) != nullptr);
+        auto *newSurvey = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
+                          newSurvey->mapTo(h->app.get(), newSurvey->rect().center()));
+        QTRY_VERIFY(findDialog(u"infoDialog"_s) == nullptr);
+        QCOMPARE(h->top<ProjectDetailScreen>(), screen);
+        QCOMPARE(QApplication::focusWidget(), menuButton);
 
         // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
         // ends the flow.
@@ -592,6 +670,186 @@ private Q_SLOTS:
         QTRY_COMPARE(h->top<ProjectDetailScreen>(), screen);
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    void tabFollowsReadingOrder()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        screen->setFilter(SurveyFilter {{2}, std::nullopt, std::nullopt});
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        list->setFocus(Qt::OtherFocusReason);
+        const QStringList order {u"newSurveyButton"_s, u"backButton"_s,         u"sortButton"_s,
+                                 u"filterButton"_s,    u"projectMenuButton"_s, u"removeFilterButton"_s,
+                                 u"surveyList"_s};
+        QStringList forward;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(forward, order);
+        QStringList backward;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << QApplication::focusWidget()->objectName();
+        }
+        QStringList reversed(order.crbegin() + 1, order.crend());
+        reversed << order.last();
+        QCOMPARE(backward, reversed);
+    }
+
+    void longTitleEndsInEllipsis()
+    {
+        project = sampleProject(u"Evaluación del curso de Métodos Cuantitativos de Investigación Educativa 2024"_s);
+        h->projects->addProject(project);
+        h->app->resize(500, 700);
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen != nullptr);
+        QApplication::processEvents();
+        // The screen's own header sits beside it in the navigator's page.
+        auto *title = screen->parentWidget()->findChild<ElidedLabel *>(u"headerTitle"_s);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->fullText(), project.name);
+        QCOMPARE(title->toolTip(), project.name);
+        // What shows is cut with an ellipsis, fits the label, and stops before the header's buttons.
+        QVERIFY2(title->text().endsWith(u'…'), qPrintable(title->text()));
+        QVERIFY(title->text().size() > 5);
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        const QRect titleArea(title->mapTo(h->app.get(), QPoint(0, 0)), title->size());
+        auto *sort = h->app->findChild<QToolButton *>(u"sortButton"_s);
+        QVERIFY(titleArea.right() < sort->mapTo(h->app.get(), QPoint(0, 0)).x());
+        saveShot(h->app.get(), u"project_long_title"_s);
+        // Wide enough, the whole name shows.
+        h->app->resize(1200, 700);
+        QTRY_COMPARE(title->text(), project.name);
+    }
+
+    void currentRowSurvivesDeletion_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("after");
+        QTest::newRow("last row") << 4 << 3;
+        QTest::newRow("middle row") << 1 << 1;
+    }
+
+    void currentRowSurvivesDeletion()
+    {
+        QFETCH(int, row);
+        QFETCH(int, after);
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(screen->model()->index(row));
+        const Survey gone = screen->model()->surveyAt(row);
+        const Survey next = screen->model()->surveyAt(after + (after == row ? 1 : 0));
+        // Opened, deleted there, and back.
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(h->top<SurveyDetailScreen>() != nullptr);
+        h->surveys->deleteSurvey(gone.id);
+        h->navigator()->pop();
+        QTRY_COMPARE(screen->model()->rowCount(), 4);
+        QApplication::processEvents();
+        // The keyboard stays on the nearest row, so Up and Down move from there.
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), after);
+        QCOMPARE(screen->model()->surveyAt(after).id, next.id);
+        const QImage shot = grabWindow();
+        QWidget probe(list->viewport());
+        probe.setGeometry(list->visualRect(list->currentIndex()));
+        QVERIFY(pixelsNear(shot, &probe, Theme::primary, 8) > 200);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), after - 1);
+    }
+
+    void rowIdPrefixInTextFont()
+    {
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        const QImage shot = grabWindow();
+        // A row that is neither current nor hovered: only its texts and icon are ink.
+        const QRect row = list->visualRect(screen->model()->index(2));
+        const QPoint origin = list->viewport()->mapTo(h->app.get(), row.topLeft());
+        const QFontMetrics mono(Theme::monoFont(16, false, 0));
+        const QFontMetrics text(Theme::font(16));
+        const QString id = SurveyListModel::idText(screen->model()->surveyAt(2));
+        // The title line: from past the icon to well before the date, over the upper half of the row.
+        int first = -1;
+        int last = -1;
+        for (int x = origin.x() + 4 + 12 + SurveyDelegate::kIconSize + 4; x < origin.x() + row.width() - 140; ++x) {
+            for (int y = origin.y() + 4; y < origin.y() + row.height() / 2; ++y) {
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first > 0);
+        // "ID: " in the text font, then the id in the monospaced one (all of it: the row is wide).
+        const int expected = text.horizontalAdvance(SurveyListModel::kIdPrefix) + mono.horizontalAdvance(id);
+        QVERIFY2(std::abs((last - first + 1) - expected) <= 4,
+                 qPrintable(u"ink %1 wide, expected %2"_s.arg(last - first + 1).arg(expected)));
+    }
+
+    void usableAtTheMinimumSize()
+    {
+        QList<Survey> many;
+        for (int i = 0; i < 30; ++i) {
+            many << surveyAt(project.id, QString::number(i), QDate(2024, 3, 1).addDays(i), {9, 0}, 1 + i % 6);
+        }
+        store(many);
+        ProjectDetailScreen *screen = open();
+        screen->setFilter(SurveyFilter {{1, 2}, std::nullopt, std::nullopt});
+        h->app->resize(h->app->minimumSize());
+        QCOMPARE(h->app->size(), QSize(420, 480));
+        QApplication::processEvents();
+        auto *scroll = screen->findChild<QScrollArea *>(u"projectScroll"_s);
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        auto *chart = screen->findChild<IsiDistributionWidget *>();
+        auto *chip = screen->findChild<QFrame *>(u"filterChip"_s);
+        // Nothing is squashed: the list keeps three rows, the chart and the chip their height.
+        QVERIFY(list->viewport()->height() >= 3 * SurveyDelegate::kRowHeight);
+        QCOMPARE(chart->height(), chart->sizeHint().height());
+        QVERIFY(chip->isVisible());
+        QVERIFY(chip->height() >= chip->sizeHint().height());
+        for (const char *panel : {"isgPanel", "countPanel", "contradictoryPanel"}) {
+            auto *band = screen->findChild<QFrame *>(QString::fromLatin1(panel));
+            QVERIFY2(band->height() >= band->minimumSizeHint().height(), panel);
+        }
+        // It opens on the group index; the column scrolls, never sideways.
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        saveShot(h->app.get(), u"project_minimum_top"_s);
+
+        // Moving through the rows brings the current one into the window, its focus ring drawn, clear of the
+        // floating button.
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        const QRect row = list->visualRect(list->currentIndex());
+        const QRect inWindow(list->viewport()->mapTo(h->app.get(), row.topLeft()), row.size());
+        const QRect shown(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
+        QVERIFY(shown.contains(inWindow));
+        auto *button = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        QVERIFY(!QRect(button->mapTo(h->app.get(), QPoint(0, 0)), button->size()).intersects(inWindow));
+        const QImage shot = grabWindow();
+        QWidget probe(list->viewport());
+        probe.setGeometry(row);
+        QVERIFY(pixelsNear(shot, &probe, Theme::primary, 8) > 200);
+        saveShot(h->app.get(), u"project_minimum_rows"_s);
+
+        // At an ordinary size everything fits and nothing scrolls.
+        h->app->resize(1000, 900);
+        QApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(list->height() > 5 * SurveyDelegate::kRowHeight);
     }
 
     void rowClickOpensDetail()

@@ -1,9 +1,12 @@
 #include "ui/controls/info_dialog_alert.h"
 
+#include "ui/controls/dialog_barrier.h"
 #include "ui/controls/survey_delegate.h"
 #include "ui/frame/theme.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,8 +21,9 @@ QDialog *infoDialogAlert(QWidget *parent)
     dialog->setObjectName(u"infoDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(u"Información"_s);
-    dialog->setModal(true);
-    dialog->setMinimumWidth(380);
+    // A click outside it closes it, as "Cerrar" does.
+    DialogBarrier::install(dialog);
+    dialog->setMinimumWidth(340);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(16);
@@ -50,17 +54,27 @@ QDialog *infoDialogAlert(QWidget *parent)
     for (const Line &line : lines) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        auto *icon = new QLabel;
-        icon->setPixmap(line.icon.pixmap(QSize(20, 20), dialog->devicePixelRatioF()));
-        icon->setFixedSize(20, 20);
-        row->addWidget(icon, 0, Qt::AlignTop);
         auto *text = new QLabel(line.text);
         text->setObjectName(u"infoLineText"_s);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
+        // From the top: a label given more height than its lines would centre them away from the icon.
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto *icon = new QLabel;
+        icon->setObjectName(u"infoLineIcon"_s);
+        icon->setPixmap(line.icon.pixmap(QSize(20, 20), dialog->devicePixelRatioF()));
+        icon->setFixedSize(20, 20);
+        // Level with the text's first line.
+        auto *iconColumn = new QVBoxLayout;
+        iconColumn->setContentsMargins(0, std::max(0, (text->fontMetrics().height() - 20) / 2), 0, 0);
+        iconColumn->addWidget(icon);
+        iconColumn->addStretch(1);
+        row->addLayout(iconColumn);
         row->addWidget(text, 1);
         rows->addLayout(row);
     }
+    // Spare height goes below the lines, not between them.
+    rows->addStretch(1);
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
@@ -76,13 +90,25 @@ QDialog *infoDialogAlert(QWidget *parent)
     buttons->addWidget(close);
     column->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    // Keys go back to the screen even where no window manager hands the focus back.
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+    // Keys go back to the screen even where no window manager hands the focus back, and to the control that had
+    // them, also after a click outside (which on its way focuses what it hit).
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, focused] {
         if (QWidget *owner = dialog->parentWidget()) {
             owner->window()->activateWindow();
         }
+        if (focused != nullptr && focused->isVisible()) {
+            focused->setFocus(Qt::OtherFocusReason);
+        }
     });
-    dialog->resize(460, 500);
+    // As tall as its lines need (up to a limit, then it scrolls) and narrower than the smallest window, so the
+    // screen shows around it and a click there closes it.
+    constexpr int kWidth = 400;
+    const QMargins margins = column->contentsMargins();
+    const int linesHeight = rows->totalHeightForWidth(kWidth - margins.left() - margins.right());
+    const int height = margins.top() + heading->sizeHint().height() + linesHeight + close->sizeHint().height()
+        + 2 * column->spacing() + margins.bottom() + 4;
+    dialog->resize(kWidth, std::min(height, 460));
     dialog->show();
     close->setFocus();
     return dialog;

@@ -1,8 +1,10 @@
 #include "ui/controls/show_filter_dialog.h"
 
 #include "core/date_time.h"
+#include "ui/controls/dialog_barrier.h"
 #include "ui/frame/theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -54,7 +56,8 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
 {
     setObjectName(u"filterDialog"_s);
     setWindowTitle(u"Filtrar encuestas"_s);
-    setModal(true);
+    // A click outside it counts as "Cancelar".
+    DialogBarrier::install(this);
     setFixedWidth(340);
     setStyleSheet(dialogStyle());
     auto *column = new QVBoxLayout(this);
@@ -149,7 +152,12 @@ QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
 {
     QPointer<SurveyFilterDialog> self(this);
     const std::optional<QDate> chosen = co_await pickFilterDate(this, start ? m_working.startDate : m_working.endDate);
-    if (!self || !chosen) {
+    if (!self) {
+        co_return;
+    }
+    // The keyboard goes back to the date's button, also after a click outside the picker.
+    (start ? self->m_start : self->m_end)->setFocus(Qt::OtherFocusReason);
+    if (!chosen) {
         co_return;
     }
     (start ? self->m_working.startDate : self->m_working.endDate) = *chosen;
@@ -161,7 +169,8 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     QPointer<QDialog> picker = new QDialog(parent);
     picker->setObjectName(u"datePickerDialog"_s);
     picker->setWindowTitle(u"Seleccionar fecha"_s);
-    picker->setModal(true);
+    // A click outside it closes it without a choice.
+    DialogBarrier::install(picker);
     auto *column = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(u"datePickerCalendar"_s);
@@ -196,6 +205,10 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
         if (result == QDialog::Accepted) {
             chosen = calendar->selectedDate();
         }
+        // Keys go back to the window below even where no window manager hands the focus back.
+        if (QWidget *owner = picker->parentWidget()) {
+            owner->window()->activateWindow();
+        }
         picker->deleteLater();
     }
     co_return chosen;
@@ -204,6 +217,8 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
+    // The keyboard goes back where it was, also after a click outside (which on its way focuses what it hit).
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     QPointer<SurveyFilterDialog> dialog =
         new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->show();
@@ -219,6 +234,9 @@ QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::
             owner->window()->activateWindow();
         }
         dialog->deleteLater();
+    }
+    if (focused != nullptr && focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
     }
     co_return chosen;
 }

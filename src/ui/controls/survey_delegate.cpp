@@ -10,9 +10,11 @@ using namespace Qt::StringLiterals;
 SurveyDelegate::SurveyDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_titleFont(Theme::monoFont(16, false, 0))
+    , m_prefixFont(Theme::font(16))
     , m_subtitleFont(Theme::font(14))
     , m_dateFont(Theme::font(12))
     , m_titleMetrics(m_titleFont)
+    , m_prefixMetrics(m_prefixFont)
     , m_subtitleMetrics(m_subtitleFont)
     , m_dateMetrics(m_dateFont)
     , m_dateWidth(m_dateMetrics.horizontalAdvance(u"00/00/0000"_s) + 4)
@@ -44,6 +46,22 @@ const QPixmap &SurveyDelegate::iconPixmap(bool local, qreal dpr) const
         m_dpr = dpr;
     }
     return local ? m_localIcon : m_importedIcon;
+}
+
+const QPixmap &SurveyDelegate::prefixPixmap(qreal dpr) const
+{
+    if (dpr != m_prefixDpr) {
+        const QSize size(m_prefixMetrics.horizontalAdvance(SurveyListModel::kIdPrefix) + 1, m_prefixMetrics.height());
+        m_prefix = QPixmap(size * dpr);
+        m_prefix.setDevicePixelRatio(dpr);
+        m_prefix.fill(Qt::transparent);
+        QPainter painter(&m_prefix);
+        painter.setFont(m_prefixFont);
+        painter.setPen(m_idPen);
+        painter.drawText(0, m_prefixMetrics.ascent(), SurveyListModel::kIdPrefix);
+        m_prefixDpr = dpr;
+    }
+    return m_prefix;
 }
 
 template <typename Key, typename MakeText>
@@ -98,22 +116,30 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int titleHeight = m_titleMetrics.height();
     const int top = area.top() + (area.height() - titleHeight - m_subtitleMetrics.height() - 2) / 2;
 
-    // Laid out in the painter's own resolved font, so drawing it never has to lay it out again.
+    // Laid out in the painter's own resolved font, so drawing it never has to lay it out again. The prefix is in
+    // the text font, the id in the monospaced one, on one baseline.
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const QPixmap &prefix = prefixPixmap(dpr);
+    const int prefixWidth = std::min(int(prefix.width() / dpr), textWidth);
+    painter->drawPixmap(QPoint(textLeft, top + m_titleMetrics.ascent() - m_prefixMetrics.ascent()), prefix,
+                        QRect(0, 0, int(prefixWidth * dpr), prefix.height()));
+    painter->setPen(m_idPen);
     painter->setFont(m_titleFont);
     if (m_titlesGeneration != model->readGeneration()) {
         m_titles.clear();
         m_titlesGeneration = model->readGeneration();
     }
     const int listRow = index.row();
-    const QStaticText &title = laidOut(m_titles, model->readIndex(listRow), painter->font(),
-                                       [&] { return SurveyListModel::titleText(model->surveyAt(listRow)); });
-    painter->setPen(m_idPen);
-    if (title.size().width() <= textWidth) {
-        painter->drawStaticText(textLeft, top, title);
-    } else {
-        // Only a row too narrow for its id lays its title out again, cut with an ellipsis.
-        painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          m_titleMetrics.elidedText(title.text(), Qt::ElideRight, textWidth));
+    const QStaticText &id = laidOut(m_titles, model->readIndex(listRow), painter->font(),
+                                    [&] { return SurveyListModel::idText(model->surveyAt(listRow)); });
+    const int idLeft = textLeft + prefixWidth;
+    const int idWidth = textWidth - prefixWidth;
+    if (id.size().width() <= idWidth) {
+        painter->drawStaticText(idLeft, top, id);
+    } else if (idWidth > 0) {
+        // Only a row too narrow for its id lays it out again, cut with an ellipsis.
+        painter->drawText(QRect(idLeft, top, idWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          m_titleMetrics.elidedText(id.text(), Qt::ElideRight, idWidth));
     }
     painter->setFont(m_subtitleFont);
     painter->setPen(m_isiPen);

@@ -10,7 +10,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-// Paints one survey row: origin icon, "ID: " and the id, "ISI: n", and the date at the right. It only reads
+// Paints one survey row: origin icon, "ID: " and the id (only the id in the monospaced font), "ISI: n", and the date at the right. It only reads
 // what the model prepared. Icons are drawn once into pixmaps and texts laid out once (a bounded number of them
 // kept), so a row painted again (hover, focus, scrolling back and forth) builds nothing of its own.
 class SurveyDelegate final : public QStyledItemDelegate
@@ -35,13 +35,16 @@ public:
 
 private:
     const QPixmap &iconPixmap(bool local, qreal dpr) const;
+    const QPixmap &prefixPixmap(qreal dpr) const;
     template <typename Key, typename MakeText>
     const QStaticText &laidOut(QHash<Key, QStaticText> &cache, Key key, const QFont &font, MakeText makeText) const;
 
     QFont m_titleFont;
+    QFont m_prefixFont;
     QFont m_subtitleFont;
     QFont m_dateFont;
     QFontMetrics m_titleMetrics;
+    QFontMetrics m_prefixMetrics;
     QFontMetrics m_subtitleMetrics;
     QFontMetrics m_dateMetrics;
     int m_dateWidth;
@@ -49,7 +52,10 @@ private:
     mutable qreal m_dpr = 0;
     mutable QPixmap m_localIcon;
     mutable QPixmap m_importedIcon;
-    // Titles by position in the model's read (cleared with every read), dates by day, ISI texts by value.
+    // "ID: " drawn once, in the text font: a picture costs a row no change of font.
+    mutable qreal m_prefixDpr = 0;
+    mutable QPixmap m_prefix;
+    // Ids by position in the model's read (cleared with every read), dates by day, ISI texts by value.
     mutable QHash<int, QStaticText> m_titles;
     mutable quint64 m_titlesGeneration = 0;
     mutable QHash<qint64, QStaticText> m_dates;

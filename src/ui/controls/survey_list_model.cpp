@@ -20,7 +20,12 @@ qint64 SurveyListModel::Row::day() const
 
 QString SurveyListModel::titleText(const Survey &survey)
 {
-    return u"ID: "_s + survey.id.toUpper();
+    return kIdPrefix + idText(survey);
+}
+
+QString SurveyListModel::idText(const Survey &survey)
+{
+    return survey.id.toUpper();
 }
 
 QString SurveyListModel::dateText(qint64 julianDay)

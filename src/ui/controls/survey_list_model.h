@@ -49,6 +49,8 @@ public:
     // Changes with every read, so whatever was kept per read index can be let go.
     quint64 readGeneration() const { return m_generation; }
     static QString titleText(const Survey &survey); // "ID: " and the id in upper case
+    static QString idText(const Survey &survey);    // the id in upper case
+    static inline const QString kIdPrefix = QStringLiteral("ID: ");
     static QString dateText(qint64 julianDay);      // dd/MM/yyyy
     const QList<Survey> &allSurveys() const { return m_surveys; }
     // Row of the survey with this id among the listed ones, or -1.

@@ -2,6 +2,7 @@
 
 #include "ui/frame/screen.h"
 #include "ui/frame/theme.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/widgets.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 HeaderBar::HeaderBar(Screen *screen, bool showBack, QWidget *parent)
     : QFrame(parent)
     , m_screen(screen)
-    , m_title(new QLabel(this))
+    , m_title(new ElidedLabel(this))
     , m_subtitle(new ElidedLabel(this))
     , m_actions(new QHBoxLayout)
 {
@@ -35,6 +36,7 @@ HeaderBar::HeaderBar(Screen *screen, bool showBack, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title->setObjectName(u"headerTitle"_s);
+    // A long name ends in an ellipsis, never cut mid-letter; the whole name shows in its tooltip.
     m_title->setFont(Theme::font(20, QFont::Medium));
     m_subtitle->setObjectName(u"headerSubtitle"_s);
     titles->addWidget(m_title);

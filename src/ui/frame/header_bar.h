@@ -25,7 +25,7 @@ private:
 
     Screen *m_screen;
     QToolButton *m_back = nullptr;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     ElidedLabel *m_subtitle;
     QHBoxLayout *m_actions;
     bool m_balanced = false;

@@ -17,6 +17,7 @@
 #include "ui/frame/theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +38,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum SectionPage { LoadingPage, EmptyPage, ListPage };
+
+// Rows the list keeps in a window too short for everything; the column scrolls instead.
+constexpr int kMinimumListRows = 3;
+// Room under the list for the floating button.
+constexpr int kBottomBandHeight = 60;
 
 QString rgba(const QColor &colour, double alpha)
 {
@@ -126,14 +134,16 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_filterSummary(new QLabel)
     , m_list(new QListView)
     , m_model(new SurveyListModel(this))
-    , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s, this))
+    , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s))
+    , m_scroll(new QScrollArea)
 {
     setTitle(m_argument.name);
     setSubtitle(m_argument.id.toUpper(), Theme::monoFont(13));
 
     m_sortButton->setObjectName(u"sortButton"_s);
     m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    auto *sortMenu = new QMenu(this);
+    // Menus belong to their buttons: a pop-up window among the screen's own children would break its Tab chain.
+    auto *sortMenu = new QMenu(m_sortButton);
     sortMenu->setObjectName(u"sortMenu"_s);
     for (SortOption option : allSortOptions()) {
         QAction *action = sortMenu->addAction(sortOptionLabel(option));
@@ -219,15 +229,38 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     column->addWidget(Widgets::centredColumn(m_chart, 560));
     column->addWidget(m_section, 1);
     auto *bottomBand = new QWidget;
-    bottomBand->setFixedHeight(60);
+    bottomBand->setFixedHeight(kBottomBandHeight);
     column->addWidget(bottomBand);
+    // Panels, chart and list share one column that scrolls only when the window is too short for all of them
+    // (the list keeps a few rows); at ordinary sizes it fits and nothing scrolls.
+    m_list->setMinimumHeight(kMinimumListRows * SurveyDelegate::kRowHeight + 2 * m_list->frameWidth());
+    auto *scroll = m_scroll;
+    scroll->setObjectName(u"projectScroll"_s);
+    // Not a Tab stop of its own: the column follows the focus instead.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
+        if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now, 0, 0);
+        }
+    });
+    // Moving through the rows brings the current one into view in the column too, clear of the floating button.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && m_list->hasFocus()) {
+            const QRect row = m_list->visualRect(current);
+            const QPoint middle = m_list->viewport()->mapTo(m_scroll->widget(), row.center());
+            m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + kBottomBandHeight + 4);
+        }
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Widgets::centredColumn(body, Theme::kContentWidth), 1);
+    outer->addWidget(scroll, 1);
 
     m_newSurvey->setObjectName(u"newSurveyButton"_s);
     m_newSurvey->setAccessibleName(u"Nueva Encuesta"_s);
-    m_newSurvey->raise();
 
     connect(m_filterButton, &QToolButton::clicked, this, [this] { openFilterDialog(); });
     connect(removeFilter, &QToolButton::clicked, this, [this] { setFilter(SurveyFilter {}); });
@@ -242,7 +275,11 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
 
     showStatistics();
     showFilterState();
-    setFocusProxy(m_list);
+    // Tab follows the reading order: the header's buttons, the filter chip, the rows, then the floating button,
+    // which joins the screen last (over the rest, and last in the chain). No focus proxy: Tab into a proxied
+    // screen lands on its proxy and skips what comes before it.
+    m_newSurvey->setParent(this);
+    m_newSurvey->show();
     // The first read runs once the screen is up, so it appears at once with its progress indicator.
     scheduleRefresh();
 }
@@ -275,13 +312,15 @@ void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
     QMetaObject::invokeMethod(
         this, [old = std::move(previous)] {}, Qt::QueuedConnection);
     m_loaded = true;
-    if (!currentId.isEmpty()) {
-        // Usually still at the same row; otherwise looked for.
+    if (!currentId.isEmpty() && m_model->rowCount() > 0) {
+        // Usually still at the same row; otherwise looked for; when it is gone, the row now nearest its place, so
+        // the keyboard never lands on no row at all.
         const bool same = current.row() < m_model->rowCount() && m_model->surveyAt(current.row()).id == currentId;
-        const int row = same ? current.row() : m_model->rowOf(currentId);
-        if (row >= 0) {
-            m_list->setCurrentIndex(m_model->index(row));
+        int row = same ? current.row() : m_model->rowOf(currentId);
+        if (row < 0) {
+            row = std::min(current.row(), m_model->rowCount() - 1);
         }
+        m_list->setCurrentIndex(m_model->index(row));
     }
     showStatistics();
     showFilterState();
@@ -292,6 +331,8 @@ void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
         } else {
             m_newSurvey->setFocus();
         }
+        // A short window opens on the group index, read first, even though the keyboard is on the rows.
+        m_scroll->verticalScrollBar()->setValue(0);
     }
 }
 
@@ -363,7 +404,7 @@ void ProjectDetailScreen::showFilterState()
 
 QMenu *ProjectDetailScreen::buildProjectMenu()
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new QMenu(m_menuButton);
     menu->setObjectName(u"projectMenu"_s);
     const auto add = [this, menu](const QString &value, const QString &label, const QIcon &icon) {
         QAction *action = menu->addAction(icon, label);
@@ -489,6 +530,17 @@ void ProjectDetailScreen::openSurvey(const QModelIndex &index)
         return;
     }
     context().navigator->pushNamed(u"/survey-detail"_s, QVariant::fromValue(m_model->surveyAt(index.row())));
+}
+
+void ProjectDetailScreen::focusInEvent(QFocusEvent *event)
+{
+    // The navigator focuses the screen itself; the keyboard belongs on the rows, or the button when there are none.
+    Screen::focusInEvent(event);
+    if (m_section->currentIndex() == ListPage && m_model->rowCount() > 0) {
+        m_list->setFocus(event->reason());
+    } else {
+        m_newSurvey->setFocus(event->reason());
+    }
 }
 
 void ProjectDetailScreen::resizeEvent(QResizeEvent *event)

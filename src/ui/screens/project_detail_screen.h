@@ -18,6 +18,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class SaveButton;
@@ -67,6 +68,7 @@ private:
     void placeNewSurveyButton();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -97,4 +99,5 @@ private:
     QListView *m_list;
     SurveyListModel *m_model;
     SaveButton *m_newSurvey;
+    QScrollArea *m_scroll;
 };
