@@ -499,17 +499,24 @@ private Q_SLOTS:
         QVERIFY(home() != nullptr);
         QCOMPARE(h->navigator()->depth(), 1); // the click went to the dialog, not to the list
 
+        auto *list = home()->findChild<QListView *>(u"projectList"_s);
+        list->setFocus(Qt::TabFocusReason);
         home()->runMenuAction(u"delete"_s, project);
         QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
         auto *text = dialog->findChild<QLabel *>(u"confirmText"_s);
         QVERIFY(text->text().endsWith(u"_fin\"?"_s));
         QVERIFY(text->height() >= text->heightForWidth(text->width()));
         QVERIFY(dialog->rect().contains(text->geometry()));
-        QTest::mouseClick(h->app.get(), Qt::LeftButton, {}, QPoint(h->app->width() / 2, 100));
+        // A click on the search field, delivered as the window system delivers it: the dialog closes and the
+        // keyboard goes back to where it was, not to the field that never got the click.
+        auto *search = home()->findChild<QLineEdit *>(u"searchField"_s);
+        QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
+                          search->mapTo(h->app.get(), search->rect().center()));
         QTRY_VERIFY(findDialog(u"confirmDialog"_s) == nullptr);
         QCoreApplication::processEvents();
         QCOMPARE(h->projects->projects().size(), 1);
         QVERIFY(h->messages.isEmpty());
+        QTRY_COMPARE(h->app->focusWidget(), list);
     }
 
     void dialogsFitTheWindow_data()

@@ -11,6 +11,14 @@ DialogBarrier::DialogBarrier(QDialog *dialog)
     : QObject(dialog)
     , m_dialog(dialog)
 {
+    // The keyboard's owner when it is in the window the dialog opens over; otherwise (that window is not the
+    // active one) the widget that window gives the keyboard to when it is.
+    QWidget *focus = QApplication::focusWidget();
+    if (QWidget *parent = dialog->parentWidget(); parent != nullptr
+        && (focus == nullptr || focus->window() != parent->window())) {
+        focus = parent->window()->focusWidget();
+    }
+    m_previousFocus = focus;
 }
 
 void DialogBarrier::install(QDialog *dialog)
@@ -117,6 +125,9 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         open->reject();
+        if (QWidget *back = m_previousFocus; back != nullptr && !belongsToDialog(back)) {
+            back->setFocus(Qt::PopupFocusReason);
+        }
         return true;
     case QEvent::KeyPress:
         if (QApplication::activePopupWidget() != nullptr) {

@@ -41,6 +41,9 @@ private:
 
     // Held as a widget: a QDialog pointer would be a bad downcast while the dialog is being destroyed.
     QPointer<QWidget> m_dialog;
+    // Where the keyboard was when the dialog opened; it goes back there when a click outside cancels, as it
+    // would after a modal dialog (the toolkit hands the focus to the clicked widget before the barrier sees it).
+    QPointer<QWidget> m_previousFocus;
     int m_minWidth = -1; // none until fitted to its window
     std::function<void(int)> m_beforeSizing;
 };
