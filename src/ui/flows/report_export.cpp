@@ -100,14 +100,15 @@ QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppCont
     }
 }
 
-QCoro::Task<> shareCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
-                       QString text, QPointer<ExportDialog> dialog)
+// Writes the bytes under this name in the documents folder and hands that file to the share sheet; the export
+// dialog closes when the sheet does, whatever the user did there.
+QCoro::Task<> shareFile(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, QString fileName,
+                        QByteArray bytes, QString message, QPointer<ExportDialog> dialog)
 {
     try {
-        const QString path = sharedFilePath(*context.platform, CsvExport::shareFileName(project.name));
-        writeFileAtomically(path, CsvExport::sharedFileBytes(text));
+        const QString path = sharedFilePath(*context.platform, fileName);
+        writeFileAtomically(path, bytes);
         const QStringList files(path);
-        const QString message = u"Exportación CSV: "_s + project.name;
         co_await context.platform->share(parent, files, message, kSubject);
         if (stillOpen(dialog)) {
             dialog->dismiss();
@@ -115,6 +116,15 @@ QCoro::Task<> shareCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     } catch (...) {
         showFailure(viewPresent, context, u"Error al compartir: "_s);
     }
+}
+
+QCoro::Task<> shareCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       QString text, QPointer<ExportDialog> dialog)
+{
+    const QString fileName = CsvExport::shareFileName(project.name);
+    const QByteArray bytes = CsvExport::sharedFileBytes(text);
+    const QString message = u"Exportación CSV: "_s + project.name;
+    co_await shareFile(parent, viewPresent, context, fileName, bytes, message, dialog);
 }
 
 // The PDF bytes of the laid-out report, made once and kept for the other entries.
@@ -141,22 +151,20 @@ QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
                        PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
                        QPointer<ExportDialog> dialog)
 {
+    std::optional<QByteArray> bytes;
     try {
-        const std::optional<QByteArray> bytes = co_await pdfBytes(parent, layout, cache);
-        if (!bytes || !stillOpen(dialog)) {
-            co_return;
-        }
-        const QString path = sharedFilePath(*context.platform, PdfExport::shareFileName(project.name));
-        writeFileAtomically(path, *bytes);
-        const QStringList files(path);
-        const QString message = u"Exportación PDF: "_s + project.name;
-        co_await context.platform->share(parent, files, message, kSubject);
-        if (stillOpen(dialog)) {
-            dialog->dismiss();
-        }
+        bytes = co_await pdfBytes(parent, layout, cache);
     } catch (...) {
         showFailure(viewPresent, context, u"Error al compartir: "_s);
+        co_return;
     }
+    if (!bytes || !stillOpen(dialog)) {
+        co_return;
+    }
+    const QString fileName = PdfExport::shareFileName(project.name);
+    const QByteArray data = *bytes;
+    const QString message = u"Exportación PDF: "_s + project.name;
+    co_await shareFile(parent, viewPresent, context, fileName, data, message, dialog);
 }
 
 QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
