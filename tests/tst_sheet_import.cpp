@@ -1,6 +1,7 @@
 #include "core/failure.h"
 #include "core/isi_calculator.h"
 #include "core/ulid.h"
+#include "services/database_transfer.h"
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
 #include "storage/database_helper.h"
@@ -11,6 +12,8 @@
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QThread>
 #include <QTcpSocket>
@@ -230,6 +233,42 @@ private Q_SLOTS:
         m_server->serve(u"/slow"_s, slow);
         QCOMPARE(import(u"/slow"_s), u"El servidor dejó de responder durante la descarga"_s);
         QVERIFY(stored().isEmpty());
+    }
+
+    void databaseFileIsNotSwappedUnderAnImport()
+    {
+        GoogleSheetsService::setTransferTimeoutMs(500);
+        SheetServer::Answer slow;
+        slow.body = sheet("1/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n2/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n");
+        slow.stall = true;
+        m_server->serve(u"/slow"_s, slow);
+        // A copy of the file in use: acceptable in itself.
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        const QString inUse = helper.databasePath();
+        const QString copy = QDir(m_platform->documentsFolder()).filePath(u"copia.db"_s);
+        QVERIFY(QFile::copy(inUse, copy));
+
+        bool done = false;
+        auto running = [](QString link, QString projectId, bool *finished) -> QCoro::Task<> {
+            try {
+                co_await GoogleSheetsService::importSurveysFromCSV(link, projectId);
+            } catch (...) {
+            }
+            *finished = true;
+        }(m_server->url(u"/slow"_s).toString(), m_project.id, &done);
+        QTRY_COMPARE(m_server->requestCount(u"/slow"_s), 1);
+        QCOMPARE(GoogleSheetsService::importsInProgress(), 1);
+
+        const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(copy); });
+        QVERIFY(refused.has_value());
+        QVERIFY(refused->message().startsWith(u"Hay una importación de respuestas en curso"_s));
+        QCOMPARE(helper.databasePath(), inUse);
+
+        // Once the import has ended, the same file is taken.
+        QTRY_VERIFY(done);
+        QCOMPARE(GoogleSheetsService::importsInProgress(), 0);
+        DatabaseTransfer::importDatabase(copy);
+        QVERIFY(helper.databasePath() != inUse);
     }
 
     void sameTimestampTwiceAndHandTypedInstant()

@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
+#include "services/google_sheets_service.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
@@ -125,6 +126,11 @@ void checkTamselDatabase(const QString &path)
 
 QString importDatabase(const QString &chosenPath)
 {
+    // The running import would store its responses in whichever file is in use when it commits, and its link
+    // may already be in the old one: the swap waits until it is done.
+    if (GoogleSheetsService::importsInProgress() > 0) {
+        throw Failure(u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s);
+    }
     DatabaseHelper &helper = DatabaseHelper::instance();
     if (!QFileInfo(chosenPath).isFile()) {
         throw Failure(u"El archivo elegido no existe"_s);

@@ -127,8 +127,28 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
     return int(index) + 1;
 }
 
+namespace {
+
+// Counted on the window's thread, where every import starts and ends.
+int g_importsInProgress = 0;
+
+struct ImportInProgress
+{
+    ImportInProgress() { ++g_importsInProgress; }
+    ~ImportInProgress() { --g_importsInProgress; }
+    Q_DISABLE_COPY_MOVE(ImportInProgress)
+};
+
+} // namespace
+
+int GoogleSheetsService::importsInProgress()
+{
+    return g_importsInProgress;
+}
+
 QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress)
 {
+    const ImportInProgress counted;
     const QUrl link(url);
     // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
     if (const QString scheme = link.scheme().toLower(); scheme != u"http"_s && scheme != u"https"_s) {

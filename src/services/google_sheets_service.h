@@ -21,6 +21,9 @@ public:
     // outlive the import.
     static QCoro::Task<> importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress = nullptr);
 
+    // Sheet imports under way, from the request to the commit. A database file is not swapped under them.
+    static int importsInProgress();
+
     // How long the server may stay silent before the download is given up (tests shorten it).
     static void setTransferTimeoutMs(int ms);
 
