@@ -14,6 +14,7 @@
 #include "support/run_sync.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QTcpSocket>
@@ -421,6 +422,10 @@ private Q_SLOTS:
         QCOMPARE(windowFailure, QString());
         QVERIFY2(steps.size() >= 3, qPrintable(steps.join(u" | "_s)));
         QCOMPARE(steps.first(), u"Descargando respuestas…"_s);
+        // The server announces the size, so the download tells how far along it is.
+        const QRegularExpression downloaded(uR"(^Descargando respuestas: [0-9]+\.[0-9] de [0-9]+\.[0-9] MB \(100 %\)$)"_s);
+        QVERIFY2(std::any_of(steps.cbegin(), steps.cend(), [&](const QString &step) { return downloaded.match(step).hasMatch(); }),
+                 qPrintable(steps.join(u" | "_s)));
         QCOMPARE(steps.last(), u"Guardando 20000 respuestas nuevas…"_s);
         QCOMPARE(stored().size(), 20000);
         QCOMPARE(DatabaseHelper::instance().getSurveysByProject(other.id).size(), 1);

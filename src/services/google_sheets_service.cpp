@@ -175,13 +175,22 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
             refuse();
         }
     });
-    QObject::connect(live, &QNetworkReply::downloadProgress, live, [limit, refuse, progress](qint64 received, qint64) {
-        if (received > limit) {
-            refuse();
-            return;
-        }
-        report(progress, u"Descargando respuestas: %1 MB"_s.arg(double(received) / 1e6, 0, 'f', 1));
-    });
+    QObject::connect(live, &QNetworkReply::downloadProgress, live,
+                     [limit, refuse, progress](qint64 received, qint64 total) {
+                         if (received > limit) {
+                             refuse();
+                             return;
+                         }
+                         const QString done = QString::number(double(received) / 1e6, 'f', 1);
+                         // With an announced size the user also sees how far along it is.
+                         if (total > 0) {
+                             report(progress, u"Descargando respuestas: "_s + done + u" de "_s
+                                                  + QString::number(double(total) / 1e6, 'f', 1) + u" MB ("_s
+                                                  + QString::number(100 * received / total) + u" %)"_s);
+                         } else {
+                             report(progress, u"Descargando respuestas: "_s + done + u" MB"_s);
+                         }
+                     });
     report(progress, u"Descargando respuestas…"_s);
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
