@@ -12,6 +12,7 @@
 #include "storage/database_helper.h"
 #include "ui/frame/my_app.h"
 #include "ui/frame/theme.h"
+#include "ui/frame/toolkit_translations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     }
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
+    ToolkitTranslations::install(app);
     Theme::apply(app);
 
     DesktopPlatform platform;
