@@ -7,7 +7,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QProgressBar>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +120,31 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent)
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     return l;
+}
+
+QScrollArea *pageScroll(const QString &objectName, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    if (!objectName.isEmpty()) {
+        scroll->setObjectName(objectName);
+    }
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
+}
+
+QWidget *loadingPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    return page;
 }
 
 } // namespace Widgets

@@ -33,12 +33,7 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     setTitle(u"Ayuda"_s, true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setObjectName(u"helpScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = Widgets::pageScroll(u"helpScroll"_s, this);
     outer->addWidget(scroll);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     content->setObjectName(u"screenBody"_s);

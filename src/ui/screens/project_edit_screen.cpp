@@ -8,7 +8,6 @@
 #include "ui/controls/widgets.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
@@ -23,26 +22,14 @@ ProjectEditScreen::ProjectEditScreen(AppContext context, QString projectId, QWid
 {
     setTitle(u"Editar Proyecto"_s, true);
 
-    auto *loading = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(200);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(Widgets::loadingPage());
 
     auto *error = new QLabel(u"Error cargando el proyecto"_s);
     error->setObjectName(u"loadErrorLabel"_s);
     error->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(error);
 
-    auto *scroll = new QScrollArea;
-    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = Widgets::pageScroll();
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     QVBoxLayout *column = content->column();
     column->setSpacing(14);

@@ -52,11 +52,7 @@ ProjectFormScreen::ProjectFormScreen(AppContext context, QWidget *parent)
     setTitle(u"Nuevo Proyecto"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    // Not a Tab stop of its own: Tab goes from control to control and the page follows the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = Widgets::pageScroll({}, this);
     outer->addWidget(scroll);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     QVBoxLayout *column = content->column();

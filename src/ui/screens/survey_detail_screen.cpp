@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -94,15 +93,7 @@ SurveyDetailScreen::SurveyDetailScreen(AppContext context, Survey survey, QWidge
     add(u"delete"_s, u"Eliminar encuesta"_s, Theme::icon(u"delete"_s, Theme::error));
     addHeaderAction(m_menuButton);
 
-    auto *loading = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(200);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(Widgets::loadingPage());
 
     m_errorLabel->setObjectName(u"readErrorLabel"_s);
     m_errorLabel->setAlignment(Qt::AlignCenter);

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
@@ -24,36 +23,15 @@ SurveyEditScreen::SurveyEditScreen(AppContext context, QString surveyId, QWidget
     , m_argument(std::move(surveyId))
     , m_pages(new QStackedLayout(this))
 {
-    auto *loading = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(200);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(Widgets::loadingPage());
 
     auto *error = new QLabel(u"Error cargando la encuesta"_s);
     error->setObjectName(u"loadErrorLabel"_s);
     error->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(error);
 
-    // The form scrolls only when the window is too low for it, so no field is ever out of reach.
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"formScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new CentredColumn(Theme::kContentWidth, 16);
-    QVBoxLayout *column = content->column();
-    column->setSpacing(14);
-    m_fields = buildSurveyFields(m_formKey, column);
     auto *save = new SaveButton(u"Guardar Cambios"_s);
-    column->addSpacing(8);
-    column->addWidget(save, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    scroll->setWidget(content);
+    QScrollArea *scroll = buildSurveyFormPage(m_formKey, save, m_fields);
     m_pages->addWidget(scroll);
 
     addSubmitShortcut(scroll, save);

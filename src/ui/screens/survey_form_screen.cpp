@@ -36,7 +36,9 @@ QList<RadialGroup::Option> answerOptions(ClosedQuestion question)
 
 } // namespace
 
-SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
+// Adds the five fields to a form and a layout: questions 1 and 2 with their three options side by side,
+// question 3 with its six options one under the other, then the two open answers.
+static SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
 {
     SurveyFields fields;
     fields.question1 = new RadialGroup(u"question1"_s, QString(), answerOptions(ClosedQuestion::Factibility),
@@ -57,6 +59,20 @@ SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
     add(fields.openAnswer1);
     add(fields.openAnswer2);
     return fields;
+}
+
+QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields)
+{
+    QScrollArea *scroll = Widgets::pageScroll(u"formScroll"_s);
+    auto *content = new CentredColumn(Theme::kContentWidth, 16);
+    QVBoxLayout *column = content->column();
+    column->setSpacing(14);
+    fields = buildSurveyFields(form, column);
+    column->addSpacing(8);
+    column->addWidget(save, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project)
@@ -82,20 +98,7 @@ SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidge
     , m_pages(new QStackedLayout(this))
     , m_save(new SaveButton(u"Crear Encuesta"_s))
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"formScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new CentredColumn(Theme::kContentWidth, 16);
-    QVBoxLayout *column = content->column();
-    column->setSpacing(14);
-    m_fields = buildSurveyFields(m_form, column);
-    column->addSpacing(8);
-    column->addWidget(m_save, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    m_pages->addWidget(scroll);
+    m_pages->addWidget(buildSurveyFormPage(m_form, m_save, m_fields));
 
     auto *notFound = new QLabel(u"Proyecto no encontrado"_s);
     notFound->setObjectName(u"notFoundLabel"_s);

@@ -8,8 +8,8 @@
 
 #include <optional>
 
+class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 class RadialGroup;
 class SaveButton;
 class TextFieldAnswer;
@@ -23,11 +23,11 @@ struct SurveyFields
     TextFieldAnswer *openAnswer1 = nullptr;
     TextFieldAnswer *openAnswer2 = nullptr;
 };
-// Adds the five fields to a form and a layout: questions 1 and 2 with their three options side by side,
-// question 3 with its six options one under the other, then the two open answers.
-SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout);
 // Labels the fields with the project's question texts, or with the fallback titles when there is none.
 void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project);
+// The scrolling page of both survey forms: the five fields, then the centred save button. The form scrolls only
+// when the window is too low for it, so no field is ever out of reach.
+QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields);
 
 // Types in one respondent's answers as a new survey of the project.
 class SurveyFormScreen final : public Screen
