@@ -19,6 +19,17 @@ DialogBarrier::DialogBarrier(QDialog *dialog)
         focus = parent->window()->focusWidget();
     }
     m_previousFocus = focus;
+    connect(dialog, &QDialog::finished, this, &DialogBarrier::giveKeyboardBack);
+}
+
+void DialogBarrier::giveKeyboardBack()
+{
+    if (m_dialog != nullptr && m_dialog->parentWidget() != nullptr) {
+        m_dialog->parentWidget()->window()->activateWindow();
+    }
+    if (QWidget *back = m_previousFocus; back != nullptr && back->isVisible() && !belongsToDialog(back)) {
+        back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void DialogBarrier::install(QDialog *dialog)
@@ -125,9 +136,6 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         open->reject();
-        if (QWidget *back = m_previousFocus; back != nullptr && !belongsToDialog(back)) {
-            back->setFocus(Qt::PopupFocusReason);
-        }
         return true;
     case QEvent::KeyPress:
         if (QApplication::activePopupWidget() != nullptr) {

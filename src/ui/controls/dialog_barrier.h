@@ -34,6 +34,10 @@ private:
     explicit DialogBarrier(QDialog *dialog);
     bool belongsToDialog(const QObject *object) const;
     void bringDialogForward();
+    // As a modal dialog's window does once the dialog closes: the window below is active again, and the keyboard
+    // is where it was (also after a click outside, which on its way focused what it hit). Done here, not left to
+    // a window manager, which may be absent.
+    void giveKeyboardBack();
     void fit();
     // The dialog, or nothing once it is gone or being torn down (its children, this barrier among them, go
     // while it is already no more than a QWidget).
@@ -41,8 +45,7 @@ private:
 
     // Held as a widget: a QDialog pointer would be a bad downcast while the dialog is being destroyed.
     QPointer<QWidget> m_dialog;
-    // Where the keyboard was when the dialog opened; it goes back there when a click outside cancels, as it
-    // would after a modal dialog (the toolkit hands the focus to the clicked widget before the barrier sees it).
+    // Where the keyboard was when the dialog opened.
     QPointer<QWidget> m_previousFocus;
     int m_minWidth = -1; // none until fitted to its window
     std::function<void(int)> m_beforeSizing;

@@ -4,9 +4,7 @@
 #include "ui/controls/survey_delegate.h"
 #include "ui/frame/theme.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -90,17 +88,6 @@ QDialog *infoDialogAlert(QWidget *parent)
     buttons->addWidget(close);
     column->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    // Keys go back to the screen even where no window manager hands the focus back, and to the control that had
-    // them, also after a click outside (which on its way focuses what it hit).
-    const QPointer<QWidget> focused = QApplication::focusWidget();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, focused] {
-        if (QWidget *owner = dialog->parentWidget()) {
-            owner->window()->activateWindow();
-        }
-        if (focused != nullptr && focused->isVisible()) {
-            focused->setFocus(Qt::OtherFocusReason);
-        }
-    });
     // As tall as its lines need (up to a limit, then it scrolls) and narrower than the smallest window, so the
     // screen shows around it and a click there closes it.
     constexpr int kWidth = 400;

@@ -4,7 +4,6 @@
 #include "ui/controls/dialog_barrier.h"
 #include "ui/frame/theme.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -205,10 +204,6 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
         if (result == QDialog::Accepted) {
             chosen = calendar->selectedDate();
         }
-        // Keys go back to the window below even where no window manager hands the focus back.
-        if (QWidget *owner = picker->parentWidget()) {
-            owner->window()->activateWindow();
-        }
         picker->deleteLater();
     }
     co_return chosen;
@@ -217,8 +212,6 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
-    // The keyboard goes back where it was, also after a click outside (which on its way focuses what it hit).
-    const QPointer<QWidget> focused = QApplication::focusWidget();
     QPointer<SurveyFilterDialog> dialog =
         new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->show();
@@ -229,14 +222,7 @@ QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::
         if (result == QDialog::Accepted) {
             chosen = dialog->working();
         }
-        // Keys go back to the screen even where no window manager hands the focus back.
-        if (QWidget *owner = dialog->parentWidget()) {
-            owner->window()->activateWindow();
-        }
         dialog->deleteLater();
-    }
-    if (focused != nullptr && focused->isVisible()) {
-        focused->setFocus(Qt::OtherFocusReason);
     }
     co_return chosen;
 }
