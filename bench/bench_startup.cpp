@@ -11,8 +11,6 @@
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "ui/frame/my_app.h"
-#include "ui/frame/theme.h"
-#include "ui/frame/toolkit_translations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -64,10 +62,7 @@ int main(int argc, char *argv[])
     if (app.arguments().value(1) == u"fill"_s) {
         return fill(app.arguments().value(2).toInt());
     }
-    qRegisterMetaType<Project>();
-    qRegisterMetaType<Survey>();
-    ToolkitTranslations::install(app);
-    Theme::apply(app);
+    MyApp::prepareToolkit(app);
 
     DesktopPlatform platform;
     DatabaseHelper &database = DatabaseHelper::instance();

@@ -1,13 +1,9 @@
 #include "core/failure.h"
-#include "core/project.h"
-#include "core/survey.h"
 #include "platform/desktop_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "ui/frame/my_app.h"
-#include "ui/frame/theme.h"
-#include "ui/frame/toolkit_translations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,12 +13,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Tamsel"_s);
-    QApplication::setOrganizationName(u"Tamsel"_s);
-    qRegisterMetaType<Project>();
-    qRegisterMetaType<Survey>();
-    ToolkitTranslations::install(app);
-    Theme::apply(app);
+    MyApp::prepareToolkit(app);
 
     DesktopPlatform platform;
     DatabaseHelper &database = DatabaseHelper::instance();

@@ -1,12 +1,28 @@
 #include "ui/frame/my_app.h"
 
+#include "core/project.h"
+#include "core/survey.h"
 #include "ui/frame/button_keys.h"
 #include "ui/frame/message_bar.h"
 #include "ui/frame/navigator.h"
+#include "ui/frame/theme.h"
+#include "ui/frame/toolkit_translations.h"
+
+#include <QApplication>
 
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+void MyApp::prepareToolkit(QApplication &app)
+{
+    QApplication::setApplicationName(u"Tamsel"_s);
+    QApplication::setOrganizationName(u"Tamsel"_s);
+    qRegisterMetaType<Project>();
+    qRegisterMetaType<Survey>();
+    ToolkitTranslations::install(app);
+    Theme::apply(app);
+}
 
 MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformServices &platform, QWidget *parent)
     : QWidget(parent)
