@@ -1,6 +1,7 @@
 // In-process measures for bench/run, each printed as "name value-in-ms" lines, one per run.
 // Usage: bench_import reads [responses] [runs]   reads of a project's surveys, and a raw C API loop over them
 //        bench_import parse [responses] [runs]   the sheet reader alone (for profiles)
+#include "bench_timing.h"
 #include "core/ulid.h"
 #include "services/csv_reader.h"
 #include "services/google_sheets_service.h"
@@ -21,15 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename F>
-double timeMs(F &&f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // The floor of a read: every column of every row stepped through with the C API, texts copied out as
 // UTF-8 bytes, nothing converted.

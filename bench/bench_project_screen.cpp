@@ -1,6 +1,7 @@
 // Measures the project screen with one very large project: opening it, a refresh, a change of sort or filter,
 // and scrolling (with the heap allocations made while the list paints).
 // Usage: bench_project_screen [surveys] [repeats]
+#include "bench_timing.h"
 #include "core/isi_distribution.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
@@ -47,21 +48,6 @@ void operator delete(void *p, std::size_t) noexcept
 }
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename F>
-double timeMs(F &&f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 QList<Survey> makeSurveys(const QString &projectId, int count)
 {

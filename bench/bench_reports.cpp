@@ -1,6 +1,7 @@
 // Measures the two reports at research-group sizes: the PDF of a large project (layout, PDF bytes, pages,
 // size) and the CSV of a very large one, each after reading the surveys from the database.
 // Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
+#include "bench_timing.h"
 #include "core/isi_calculator.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
@@ -35,21 +36,6 @@ QList<Survey> makeSurveys(const Project &project, int count)
         surveys.append(s);
     }
     return surveys;
-}
-
-template <typename F>
-double timeMs(F &&f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The project's surveys as the reports get them: stored, then read back.
