@@ -131,12 +131,7 @@ private Q_SLOTS:
 
         const auto open = [&] {
             auto task = ReportExport::exportToCSV(h.app.get(), [] { return true; }, h.app->context(), project);
-            ExportDialog *dialog = nullptr;
-            [&] { QTRY_VERIFY((dialog = h.app->findChild<ExportDialog *>()) && dialog->isOpen()); }();
-            return dialog;
-        };
-        const auto press = [](ExportDialog *dialog, const QString &name) {
-            dialog->findChild<QPushButton *>(name)->click();
+            return waitForExportDialog(h.app.get());
         };
 
         ExportDialog *dialog = open();
@@ -150,7 +145,7 @@ private Q_SLOTS:
 
         // Cancelling the save dialog writes nothing and keeps the export dialog.
         h.platform.nextSavePath.reset();
-        press(dialog, u"saveEntry"_s);
+        pressEntry(dialog, u"saveEntry"_s);
         QTRY_COMPARE(h.platform.saveDialogs, 1);
         QCOMPARE(h.platform.lastSaveTitle, u"Guardar CSV"_s);
         QVERIFY(h.platform.lastSuggestedName.startsWith(u"___a_b_c__"_s));
@@ -162,7 +157,7 @@ private Q_SLOTS:
         // Saved: the Latin-1 bytes at the chosen path, a success message, the dialog closed.
         const QString saved = outside.filePath(u"out.csv"_s);
         h.platform.nextSavePath = saved;
-        press(dialog, u"saveEntry"_s);
+        pressEntry(dialog, u"saveEntry"_s);
         QTRY_VERIFY(h.messages.contains(u"CSV guardado exitosamente"_s));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         // The window is no longer dimmed.
@@ -173,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(savedBytes.endsWith(",\"Opini\xF3n, con coma\","));
 
         // Shared twice: the same UTF-8 file in the documents folder, overwritten with the newer surveys.
-        press(open(), u"shareEntry"_s);
+        pressEntry(open(), u"shareEntry"_s);
         QTRY_COMPARE(h.platform.shares.size(), 1);
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         const QString shared = QDir(h.platform.documentsFolder()).filePath(u"___a_b_c__surveys.csv"_s);
@@ -182,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(h.platform.shares.last().subject, u"Encuestas del proyecto"_s);
         QCOMPARE(readAll(shared).count("\r\n"), 1);
         h.surveys->addSurvey(sampleSurvey(project.id));
-        press(open(), u"shareEntry"_s);
+        pressEntry(open(), u"shareEntry"_s);
         QTRY_COMPARE(h.platform.shares.size(), 2);
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         const QByteArray sharedBytes = readAll(shared);
@@ -194,7 +189,7 @@ private Q_SLOTS:
         // A failed save says so on red and keeps the dialog; Escape closes it.
         dialog = open();
         h.platform.nextSavePath = outside.filePath(u"no/such/folder/x.csv"_s);
-        press(dialog, u"saveEntry"_s);
+        pressEntry(dialog, u"saveEntry"_s);
         QTRY_VERIFY(h.messages.size() > 1 && h.messages.last().startsWith(u"Error al guardar: Exception: "_s));
         QVERIFY(dialog->isOpen());
         QTRY_VERIFY(dialog->findChild<QPushButton *>(u"saveEntry"_s)->isEnabled());

@@ -271,12 +271,7 @@ private Q_SLOTS:
         h.surveys->addSurvey(reportSurvey(p, u"S1"_s, 1, when, u"Muy bien"_s, u"local"_s));
         const auto open = [&] {
             auto task = ReportExport::exportToPDF(h.app.get(), [] { return true; }, h.app->context(), p);
-            ExportDialog *dialog = nullptr;
-            [&] { QTRY_VERIFY((dialog = h.app->findChild<ExportDialog *>()) && dialog->isOpen()); }();
-            return dialog;
-        };
-        const auto press = [](ExportDialog *dialog, const QString &name) {
-            dialog->findChild<QPushButton *>(name)->click();
+            return waitForExportDialog(h.app.get());
         };
 
         // The dialog lies over the whole window: dimmed around a white panel with the entries in order.
@@ -295,7 +290,7 @@ private Q_SLOTS:
 
         // Saving cancelled keeps the dialog; saved, it proposes name_id.pdf and closes.
         h.platform.nextSavePath.reset();
-        press(dialog, u"saveEntry"_s);
+        pressEntry(dialog, u"saveEntry"_s);
         QTRY_COMPARE(h.platform.saveDialogs, 1);
         QCOMPARE(h.platform.lastSaveTitle, u"Guardar PDF"_s);
         QCOMPARE(h.platform.lastSuggestedName, u"___a_b_c__01HQ3K5Z8Y7X6W5V4T3S2R1Q0P.pdf"_s);
@@ -303,14 +298,14 @@ private Q_SLOTS:
         QVERIFY(dialog->isOpen());
         const QString saved = dir.filePath(u"saved.pdf"_s);
         h.platform.nextSavePath = saved;
-        press(dialog, u"saveEntry"_s);
+        pressEntry(dialog, u"saveEntry"_s);
         QTRY_VERIFY(h.messages.contains(u"PDF guardado exitosamente"_s));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         verifyInOrder(textOf(saved), {u"ISG: 1.00"_s, u"Encuesta ID: S1"_s, u"Tamsel"_s});
 
         // Sharing writes name_surveys.pdf inside the documents folder, and again over it.
         for (int round = 1; round <= 2; ++round) {
-            press(open(), u"shareEntry"_s);
+            pressEntry(open(), u"shareEntry"_s);
             QTRY_COMPARE(h.platform.shares.size(), round);
             QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         }
@@ -326,16 +321,16 @@ private Q_SLOTS:
         // A failed share says so and keeps the dialog.
         h.platform.shareFailure = u"sin destino"_s;
         dialog = open();
-        press(dialog, u"shareEntry"_s);
+        pressEntry(dialog, u"shareEntry"_s);
         QTRY_VERIFY(h.messages.contains(u"Error al compartir: Exception: sin destino"_s));
         QVERIFY(dialog->isOpen());
-        press(dialog, u"cancelButton"_s);
+        pressEntry(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
 
         // Printing draws the same pages on the printer the dialog gave, as the job "Document".
         const QString printed = dir.filePath(u"printed.pdf"_s);
         h.platform.nextPrintPath = printed;
-        press(open(), u"printEntry"_s);
+        pressEntry(open(), u"printEntry"_s);
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         QCOMPARE(h.platform.lastPrintJobName, u"Document"_s);
         QTRY_VERIFY(QFileInfo(printed).size() > 0);

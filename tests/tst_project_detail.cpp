@@ -528,9 +528,8 @@ private Q_SLOTS:
         // ends the flow.
         for (const auto &[value, title] : {std::pair {u"csv"_s, u"Exportar CSV"_s}, std::pair {u"pdf"_s, u"Exportar PDF"_s}}) {
             screen->runMenuAction(value);
-            ExportDialog *exportDialog = nullptr;
-            QTRY_VERIFY((exportDialog = screen->window()->findChild<ExportDialog *>(u"exportDialog"_s)) != nullptr
-                        && exportDialog->isOpen());
+            ExportDialog *exportDialog = waitForExportDialog(screen->window());
+            QVERIFY(exportDialog != nullptr);
             QCOMPARE(exportDialog->findChild<QLabel *>(u"exportTitle"_s)->text(), title);
             QPointer<ExportDialog> closing(exportDialog);
             QTest::mouseClick(exportDialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);

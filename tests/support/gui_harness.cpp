@@ -3,11 +3,14 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "storage/database_helper.h"
+#include "ui/controls/export_dialog.h"
 
 #include "ui/frame/theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 
 void resetDatabase(FakePlatform &platform)
 {
@@ -67,4 +70,19 @@ void saveShot(QWidget *widget, const QString &name)
         QApplication::processEvents();
     }
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+ExportDialog *waitForExportDialog(QWidget *window)
+{
+    ExportDialog *dialog = nullptr;
+    const bool open = QTest::qWaitFor([&] {
+        dialog = window->findChild<ExportDialog *>();
+        return dialog != nullptr && dialog->isOpen();
+    });
+    return open ? dialog : nullptr;
+}
+
+void pressEntry(ExportDialog *dialog, const QString &objectName)
+{
+    dialog->findChild<QPushButton *>(objectName)->click();
 }

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class ExportDialog;
+
 // The whole program as a user meets it, over a fake desktop: fresh documents folder and preferences,
 // the database opened, both holders made and the root window shown.
 class GuiHarness
@@ -43,3 +45,8 @@ void saveShot(QWidget *widget, const QString &name);
 
 // The visible dialog with that object name, if any (dialogs are shown, never exec'ed).
 QDialog *findDialog(const QString &objectName);
+
+// The export dialog open over the window, once it shows (nothing when it does not).
+ExportDialog *waitForExportDialog(QWidget *window);
+// Clicks the dialog's entry of that object name.
+void pressEntry(ExportDialog *dialog, const QString &objectName);
