@@ -5,7 +5,7 @@
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/screens/home_screen.h"
+#include "ui/projects/home_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/controls/survey_delegate.h"
-#include "ui/controls/survey_list_model.h"
-#include "ui/screens/project_detail_screen.h"
+#include "ui/projects/project_detail_screen.h"
+#include "ui/surveys/survey_delegate.h"
+#include "ui/surveys/survey_list_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

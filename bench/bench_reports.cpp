@@ -9,7 +9,7 @@
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/frame/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
-#include "ui/frame/my_app.h"
+#include "ui/app/my_app.h"
 
 #include <QApplication>
 #include <QMessageBox>

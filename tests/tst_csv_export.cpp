@@ -2,8 +2,8 @@
 #include "services/safe_file_name.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/controls/export_dialog.h"
 #include "ui/flows/report_export.h"
+#include "ui/widgets/export_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
-#include "support/fake_platform.h"
 #include "support/failures.h"
+#include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 

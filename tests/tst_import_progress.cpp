@@ -2,7 +2,7 @@
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
-#include "ui/screens/home_screen.h"
+#include "ui/projects/home_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>

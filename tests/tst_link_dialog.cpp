@@ -3,8 +3,8 @@
 #include "services/google_sheets_service.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
-#include "support/samples.h"
 #include "support/run_sync.h"
+#include "support/samples.h"
 #include "support/sheet_server.h"
 #include "ui/flows/project_service.h"
 

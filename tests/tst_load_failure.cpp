@@ -3,8 +3,8 @@
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
-#include "ui/frame/message_bar.h"
-#include "ui/frame/my_app.h"
+#include "ui/app/my_app.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QTest>
 

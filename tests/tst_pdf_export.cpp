@@ -4,10 +4,10 @@
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
-#include "ui/controls/export_dialog.h"
 #include "ui/flows/background_job.h"
 #include "ui/flows/report_export.h"
-#include "ui/frame/theme.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/export_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
-#include "support/fake_platform.h"
 #include "support/failures.h"
+#include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 

@@ -1,5 +1,5 @@
 #include "support/gui_harness.h"
-#include "ui/screens/home_screen.h"
+#include "ui/projects/home_screen.h"
 
 #include <QAction>
 #include <QLineEdit>

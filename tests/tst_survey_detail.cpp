@@ -2,10 +2,10 @@
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/controls/radial_group.h"
-#include "ui/frame/theme.h"
-#include "ui/screens/survey_detail_screen.h"
-#include "ui/screens/survey_edit_screen.h"
+#include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_detail_screen.h"
+#include "ui/surveys/survey_edit_screen.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QApplication>

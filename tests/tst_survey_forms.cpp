@@ -2,12 +2,12 @@
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
-#include "ui/controls/radial_group.h"
-#include "ui/controls/text_field_answer.h"
-#include "ui/frame/theme.h"
-#include "ui/screens/home_screen.h"
-#include "ui/screens/survey_edit_screen.h"
-#include "ui/screens/survey_form_screen.h"
+#include "ui/projects/home_screen.h"
+#include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_edit_screen.h"
+#include "ui/surveys/survey_form_screen.h"
+#include "ui/surveys/text_field_answer.h"
+#include "ui/theme/theme.h"
 
 #include <SQLiteCpp/Database.h>
 

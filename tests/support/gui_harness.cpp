@@ -3,9 +3,9 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "storage/database_helper.h"
-#include "ui/controls/export_dialog.h"
+#include "ui/widgets/export_dialog.h"
 
-#include "ui/frame/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QDir>

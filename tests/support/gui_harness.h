@@ -3,10 +3,10 @@
 #include "fake_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
-#include "ui/frame/message_bar.h"
-#include "ui/frame/my_app.h"
-#include "ui/frame/navigator.h"
-#include "ui/frame/screen.h"
+#include "ui/app/my_app.h"
+#include "ui/navigation/navigator.h"
+#include "ui/navigation/screen.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QDialog>
 #include <QStringList>

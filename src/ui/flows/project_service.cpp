@@ -2,14 +2,14 @@
 
 #include "build_settings.h"
 #include "core/failure.h"
-#include "ui/controls/dialog_barrier.h"
-#include "ui/controls/wrapping_label.h"
-#include "ui/frame/message_bar.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
+#include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/widgets/wrapping_label.h"
 
 #include <QCoroSignal>
 #include <QDialog>

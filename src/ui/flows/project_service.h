@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/frame/app_context.h"
 #include "core/project.h"
+#include "ui/navigation/app_context.h"
 
 #include <QCoroTask>
 #include <QHash>

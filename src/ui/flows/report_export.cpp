@@ -6,10 +6,10 @@
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
-#include "ui/controls/export_dialog.h"
 #include "ui/flows/background_job.h"
-#include "ui/frame/message_bar.h"
-#include "ui/frame/theme.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/export_dialog.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QDateTime>
 #include <QDir>

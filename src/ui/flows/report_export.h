@@ -2,7 +2,7 @@
 
 #include "core/project.h"
 #include "ui/flows/project_service.h"
-#include "ui/frame/app_context.h"
+#include "ui/navigation/app_context.h"
 
 #include <QCoroTask>
 

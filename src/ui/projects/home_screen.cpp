@@ -1,0 +1,354 @@
+#include "home_screen.h"
+
+#include "core/failure.h"
+#include "platform/platform_services.h"
+#include "providers/project_provider.h"
+#include "services/database_transfer.h"
+#include "storage/database_helper.h"
+#include "storage/database_names.h"
+#include "ui/navigation/navigator.h"
+#include "ui/projects/home_end_drawer.h"
+#include "ui/projects/project_delegate.h"
+#include "ui/projects/project_list_model.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/widgets/save_button.h"
+#include "ui/widgets/widgets.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+HomeScreen::HomeScreen(AppContext context, QWidget *parent)
+    : Screen(context, parent)
+    , m_search(new QLineEdit)
+    , m_list(new QListView)
+    , m_model(new ProjectListModel(*context.projects, this))
+    , m_create(new SaveButton(u"Crear Proyecto"_s, this))
+    , m_linkFields(std::make_shared<LinkFieldMap>())
+{
+    setTitle(u"Proyectos"_s);
+    QToolButton *menu = Widgets::iconButton(u"menu"_s, u"Menú"_s);
+    menu->setObjectName(u"drawerButton"_s);
+    addHeaderAction(menu);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 80);
+    column->setSpacing(12);
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(u"Buscar proyecto por nombre o ID..."_s);
+    m_search->addAction(Theme::icon(u"search"_s, Theme::darkGrey), QLineEdit::LeadingPosition);
+    // A clear button of our own: Qt's looks its icon up in the desktop's icon theme, slow at start-up.
+    QAction *clear = m_search->addAction(Theme::icon(u"close"_s, Theme::darkGrey), QLineEdit::TrailingPosition);
+    clear->setObjectName(u"clearSearch"_s);
+    clear->setToolTip(u"Borrar búsqueda"_s);
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
+    m_search->setAccessibleName(u"Buscar proyecto"_s);
+    column->addWidget(m_search);
+    setFocusProxy(m_search);
+    m_list->setObjectName(u"projectList"_s);
+    // Set before the model: changed after it, each lays out every row again.
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setItemDelegate(new ProjectDelegate(m_list));
+    m_list->setModel(m_model);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setAccessibleName(u"Proyectos"_s);
+    m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
+    column->addWidget(m_list, 1);
+    outer->addWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    m_create->raise();
+
+    m_drawer = new HomeEndDrawer(
+        this, [this] { _exportDatabase(); }, [this] { _importDatabase(); },
+        [this] { this->context().navigator->pushNamed(u"/help"_s); },
+        [this] { this->context().navigator->pushNamed(u"/about"_s); });
+
+    // Reading order: search, list, create; the header's menu closes the round.
+    setTabOrder(m_search, m_list);
+    setTabOrder(m_list, m_create);
+
+    connect(menu, &QToolButton::clicked, m_drawer, &EndDrawer::open);
+    connect(m_search, &QLineEdit::textChanged, m_model, &ProjectListModel::setSearchText);
+    connect(m_create, &QPushButton::clicked, this, [this] { this->context().navigator->pushNamed(u"/project-form"_s); });
+    connect(m_list, &QListView::activated, this, &HomeScreen::openProject);
+    if (context.messages != nullptr) {
+        connect(context.messages, &MessageBar::occupiedHeightChanged, this, &HomeScreen::placeCreateButton);
+    }
+    connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::addLinkFieldEntries);
+    connect(m_model, &ProjectListModel::rowsBuilt, this, [this] {
+        if (m_list->hasFocus()) {
+            ensureCurrentRow();
+        }
+    });
+    connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::updateListFocusPolicy);
+    updateListFocusPolicy();
+    addLinkFieldEntries(m_model->shown());
+
+    _loadDbName();
+    if (const std::optional<QString> failure = context.projects->takeLoadFailure()) {
+        // Told once the window is up: an empty list alone would not say that the projects failed to load.
+        QTimer::singleShot(0, this, [this, text = *failure] { this->context().messages->showMessage(u"Error: "_s + text); });
+    }
+}
+
+void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)
+{
+    // Every row built gets an (empty) entry in the map of link fields; existing entries stay.
+    for (const Project &p : shown) {
+        if (!m_linkFields->contains(p.id)) {
+            m_linkFields->insert(p.id, LinkFieldState {});
+        }
+    }
+}
+
+void HomeScreen::ensureCurrentRow()
+{
+    // A list reached with the keyboard shows where it is at once, without selecting anything.
+    if (!m_list->currentIndex().isValid() && m_model->rowCount() > 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void HomeScreen::updateListFocusPolicy()
+{
+    // An empty list has nothing to show the focus on: Tab passes it by until it has rows.
+    const bool hasRows = m_model->rowCount() > 0;
+    if (!hasRows && m_list->hasFocus()) {
+        m_search->setFocus(Qt::OtherFocusReason);
+    }
+    m_list->setFocusPolicy(hasRows ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool HomeScreen::handleEscape()
+{
+    if (m_drawer->isOpen()) {
+        m_drawer->close();
+        return true;
+    }
+    return false;
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    placeCreateButton();
+}
+
+void HomeScreen::placeCreateButton()
+{
+    m_create->adjustSize();
+    // Like a floating button, it moves up while a message shows at the window's foot, so both stay usable.
+    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
+    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16 - lift);
+    m_create->raise();
+    m_drawer->raise();
+}
+
+void HomeScreen::openProject(const QModelIndex &index)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    context().navigator->pushNamed(u"/project-detail"_s, QVariant::fromValue(m_model->projectAt(index.row())));
+}
+
+bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A single click opens a row; the second click of a double click must not open it again.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        return true;
+    }
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+        if (index.isValid() && mouse->button() == Qt::LeftButton) {
+            const QRect row = m_list->visualRect(index).adjusted(4, 3, -4, -3);
+            if (ProjectDelegate::menuRect(row).contains(mouse->position().toPoint())) {
+                openRowMenu(index, m_list->viewport()->mapToGlobal(mouse->position().toPoint()));
+            } else {
+                openProject(index);
+            }
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::FocusIn) {
+        ensureCurrentRow();
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu
+            || (key->key() == Qt::Key_F10 && key->modifiers().testFlag(Qt::ShiftModifier));
+        if (menuKey && m_list->currentIndex().isValid()) {
+            const QRect row = m_list->visualRect(m_list->currentIndex());
+            openRowMenu(m_list->currentIndex(), m_list->viewport()->mapToGlobal(row.topRight() - QPoint(60, -20)));
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::ContextMenu) {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = m_list->indexAt(m_list->viewport()->mapFromGlobal(menuEvent->globalPos()));
+        if (index.isValid()) {
+            openRowMenu(index, menuEvent->globalPos());
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+QMenu *HomeScreen::buildRowMenu(const Project &project)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"projectMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu, project](const QString &value, const QString &label, const QIcon &icon) {
+        QAction *action = menu->addAction(icon, label);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value, project] { runMenuAction(value, project); });
+    };
+    add(u"edit"_s, u"Editar Proyecto"_s, Theme::icon(u"edit"_s, Theme::darkGrey));
+    add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
+    add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
+    menu->addSeparator();
+    add(u"delete"_s, u"Eliminar Proyecto"_s, Theme::icon(u"delete"_s, Theme::error));
+    return menu;
+}
+
+void HomeScreen::openRowMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    m_list->setCurrentIndex(index);
+    buildRowMenu(m_model->projectAt(index.row()))->popup(globalPos);
+}
+
+ViewPresent HomeScreen::rowPresent(const QString &projectId)
+{
+    // A flow started from a row's menu finishes its visible steps only while that row is on screen.
+    QPointer<HomeScreen> self(this);
+    return [self, projectId] { return !self.isNull() && self->m_model->isShown(projectId); };
+}
+
+void HomeScreen::runMenuAction(const QString &value, const Project &project)
+{
+    if (value == u"edit"_s) {
+        context().navigator->pushNamed(u"/project-edit"_s, project.id);
+    } else if (value == u"update_csv"_s) {
+        ProjectService::updateFromCsv(window(), rowPresent(project.id), context(), project, m_linkFields);
+    } else if (value == u"add_csv_url"_s) {
+        ProjectService::showAddCsvUrlDialog(window(), rowPresent(project.id), context(), project, m_linkFields);
+    } else if (value == u"delete"_s) {
+        deleteAfterConfirmation(project);
+    }
+}
+
+QCoro::Task<> HomeScreen::deleteAfterConfirmation(Project project)
+{
+    QPointer<HomeScreen> self(this);
+    const ViewPresent present = rowPresent(project.id);
+    AppContext ctx = context();
+    const bool confirmed = co_await confirmDestructive(
+        window(), u"Eliminar Proyecto"_s,
+        u"¿Estás seguro de que deseas eliminar el proyecto \""_s + project.name + u"\"?"_s);
+    if (!confirmed || !present()) {
+        co_return;
+    }
+    // Only a deletion that happened is reported as done.
+    try {
+        ctx.projects->deleteProject(project.id);
+        ctx.messages->showMessage(u"Proyecto eliminado"_s);
+    } catch (...) {
+        ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+    }
+}
+
+void HomeScreen::_loadDbName()
+{
+    QString shown;
+    try {
+        shown = DatabaseNames::shownName(DatabaseHelper::instance().dbName());
+    } catch (const std::exception &) {
+        shown.clear();
+    }
+    m_shownDbName = shown;
+    setSubtitle(shown, Theme::monoFont(13));
+    m_drawer->setDatabaseName(shown);
+}
+
+QCoro::Task<> HomeScreen::_importDatabase()
+{
+    QPointer<HomeScreen> self(this);
+    AppContext ctx = context();
+    try {
+        const std::optional<QString> chosen = co_await ctx.platform->pickFileToOpen(window());
+        if (!chosen) {
+            co_return;
+        }
+        DatabaseTransfer::importDatabase(*chosen);
+        if (!self) {
+            co_return;
+        }
+        ctx.messages->showMessage(u"Base de datos importada"_s);
+        ctx.projects->clear();
+        ctx.projects->loadProjects();
+        self->_loadDbName();
+    } catch (...) {
+        if (self) {
+            ctx.messages->showMessage(u"Error al importar: "_s + describeCurrentFailure());
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::_exportDatabase()
+{
+    QPointer<HomeScreen> self(this);
+    AppContext ctx = context();
+    try {
+        DatabaseHelper &db = DatabaseHelper::instance();
+        const QString suggested = db.exportDbName();
+        const QString source = db.databasePath();
+        if (!QFileInfo::exists(source)) {
+            ctx.messages->showMessage(u"Archivo origen no encontrado"_s);
+            co_return;
+        }
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw Failure(u"No se pudo leer la base de datos: "_s + file.errorString());
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const std::optional<QString> saved = co_await ctx.platform->saveFile(
+            window(), u"Exportar base de datos"_s, suggested, u"Base de datos (*.db);;Todos los archivos (*)"_s, bytes);
+        if (!self) {
+            co_return;
+        }
+        if (saved) {
+            ctx.messages->showMessage(u"Exportado a: "_s + *saved);
+        }
+    } catch (...) {
+        if (self) {
+            ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/isi_distribution.h"
+#include "core/project.h"
+#include "core/survey_filter.h"
+#include "ui/flows/project_service.h"
+#include "ui/navigation/screen.h"
+#include "ui/surveys/sort_option.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QPointer>
+
+class IsiDistributionWidget;
+class Navigator;
+class QFrame;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class SaveButton;
+class SurveyListModel;
+
+// One project: its group index and counts, how its surveys spread over the ISI values, and its surveys,
+// sorted and filtered at will; the project's actions sit in the header.
+class ProjectDetailScreen final : public Screen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProjectDetailScreen)
+
+public:
+    ProjectDetailScreen(AppContext context, Project project, QWidget *parent = nullptr);
+
+    const Project &argument() const { return m_argument; }
+    SurveyListModel *model() const { return m_model; }
+    const IsiDistribution &distribution() const { return m_distribution; }
+    const LinkFields &linkFields() const { return m_linkFields; }
+    // Whether the first read has completed (until then the panels and the list wait).
+    bool isLoaded() const { return m_loaded; }
+
+    // Reads the project's surveys once and rebuilds the panels, the chart and the list from that read.
+    void refresh();
+    // Everything a refresh does after the read.
+    void showRead(const QList<Survey> &surveys);
+    void setSortOption(SortOption option);
+    void setFilter(const SurveyFilter &filter);
+    SortOption sortOption() const;
+    const SurveyFilter &filter() const;
+
+    QMenu *buildProjectMenu();
+    // What choosing a project menu entry does ("csv", "pdf", "update_csv", "add_csv_url", "info", "delete").
+    void runMenuAction(const QString &value);
+    QCoro::Task<> openFilterDialog();
+    QCoro::Task<> deleteAfterConfirmation();
+
+private:
+    void scheduleRefresh();
+    void showStatistics();
+    void showFilterState();
+    void openSurvey(const QModelIndex &index);
+    bool isStillShown() const;
+    ViewPresent present();
+    QCoro::Task<> syncWithSheet();
+    QCoro::Task<> addSheetLink();
+    void placeNewSurveyButton();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    Project m_argument;
+    QPointer<Navigator> m_navigator;
+    LinkFields m_linkFields;
+    IsiDistribution m_distribution;
+    QColor m_isgColour;
+    bool m_loaded = false;
+    bool m_refreshQueued = false;
+
+    QToolButton *m_sortButton;
+    QToolButton *m_filterButton;
+    QToolButton *m_menuButton;
+    QFrame *m_isgPanel;
+    QLabel *m_isgIcon;
+    QLabel *m_isgLabel;
+    QLabel *m_isgValue;
+    QLabel *m_isgInterval;
+    QFrame *m_countPanel;
+    QLabel *m_totalValue;
+    QFrame *m_contradictoryPanel;
+    QLabel *m_contradictoryValue;
+    IsiDistributionWidget *m_chart;
+    QStackedWidget *m_section;
+    QFrame *m_filterChip;
+    QLabel *m_filterSummary;
+    QListView *m_list;
+    SurveyListModel *m_model;
+    SaveButton *m_newSurvey;
+    QScrollArea *m_scroll;
+};

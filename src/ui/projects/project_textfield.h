@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/widgets/form.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// A labelled, framed text field of the project forms: one line, or growing with its text up to maxLines.
+class ProjectTextField final : public QWidget, public FormField
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProjectTextField)
+
+public:
+    ProjectTextField(const QString &name, const QString &label, const QString &hint, Validator validator,
+                     int maxLines = 1, QWidget *parent = nullptr);
+
+    QString fieldName() const override { return m_name; }
+    QVariant fieldValue() const override;
+    void setFieldValue(const QVariant &value) override;
+    void setErrorText(const QString &error) override;
+    void focusField() override;
+    Validator validator() const override { return m_validator; }
+
+    QString text() const;
+    QString errorText() const;
+    QWidget *editor() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+
+    QString m_name;
+    Validator m_validator;
+    int m_maxLines;
+    QLabel *m_label;
+    QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
+    QLabel *m_error;
+};

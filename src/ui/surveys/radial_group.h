@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/widgets/form.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QRadioButton;
+class QVBoxLayout;
+
+// One closed question: a framed, filled box with the question as its label and one radio button per
+// option. The value is the chosen option's code, none until one is chosen. The whole group is a single
+// stop for Tab; inside it the arrow keys move the choice and a digit chooses the option of that code.
+class RadialGroup final : public QWidget, public FormField
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RadialGroup)
+
+public:
+    using Option = QPair<int, QString>; // answer code, option label
+
+    RadialGroup(const QString &name, const QString &label, const QList<Option> &options, Qt::Orientation orientation,
+                Validator validator, QWidget *parent = nullptr);
+
+    QString fieldName() const override { return m_name; }
+    QVariant fieldValue() const override;
+    void setFieldValue(const QVariant &value) override;
+    void setErrorText(const QString &error) override;
+    void focusField() override;
+    Validator validator() const override { return m_validator; }
+
+    void setLabel(const QString &label);
+    QString label() const;
+    QString errorText() const;
+    Qt::Orientation orientation() const { return m_orientation; }
+    QList<QRadioButton *> buttons() const { return m_buttons; }
+
+Q_SIGNALS:
+    void valueChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    int chosenIndex() const;
+    void choose(int index);
+    QRect boxRect() const;
+    void refreshLook();
+
+    QString m_name;
+    Validator m_validator;
+    Qt::Orientation m_orientation;
+    QLabel *m_label;
+    QVBoxLayout *m_box;
+    QButtonGroup *m_group;
+    QList<QRadioButton *> m_buttons;
+    QLabel *m_error;
+    bool m_hasError = false;
+};

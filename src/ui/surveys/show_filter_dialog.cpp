@@ -1,0 +1,228 @@
+#include "ui/surveys/show_filter_dialog.h"
+
+#include "core/date_time.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/dialog_barrier.h"
+
+#include <QCalendarWidget>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString rgba(const QColor &colour, double alpha)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+}
+
+// Chips and date buttons are this dialog's own; their look is built from the theme's colours.
+QString dialogStyle()
+{
+    return uR"(
+QPushButton[role="chip"] { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;
+    padding: 6px 12px; }
+QPushButton[role="chip"]:checked { background: %4; color: %5; border: 1px solid %5; font-weight: bold; }
+QPushButton[role="chip"]:focus { border: 2px solid %5; }
+QPushButton[role="dateButton"] { background: %1; color: %6; border: 1px solid %3; border-radius: 12px;
+    padding: 8px 10px; }
+QPushButton[role="dateButton"][dateSet="true"] { color: %5; font-weight: bold; }
+QPushButton[role="dateButton"]:focus { border: 2px solid %5; }
+)"_s.arg(Theme::surface.name(), Theme::nearBlack.name(), Theme::separator.name(), rgba(Theme::primary, 0.12),
+         Theme::primary.name(), Theme::grey.name());
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Theme::font(14, QFont::DemiBold));
+    return label;
+}
+
+} // namespace
+
+SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter)
+    : QDialog(parent)
+    , m_working(filter)
+    , m_start(new QPushButton(this))
+    , m_end(new QPushButton(this))
+{
+    setObjectName(u"filterDialog"_s);
+    setWindowTitle(u"Filtrar encuestas"_s);
+    // A click outside it counts as "Cancelar".
+    DialogBarrier::install(this);
+    setFixedWidth(340);
+    setStyleSheet(dialogStyle());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 14);
+    column->setSpacing(12);
+    auto *heading = new QLabel(u"Filtrar encuestas"_s, this);
+    heading->setFont(Theme::font(20));
+    column->addWidget(heading);
+    column->addWidget(caption(u"Seleccionar ISI:"_s, this));
+
+    for (int first : {1, 4}) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (int isi = first; isi < first + 3; ++isi) {
+            auto *chip = new QPushButton(u"ISI "_s + QString::number(isi), this);
+            chip->setObjectName(u"isiChip"_s + QString::number(isi));
+            chip->setProperty("role", u"chip"_s);
+            chip->setCheckable(true);
+            chip->setChecked(m_working.selectedIsis.contains(isi));
+            chip->setAutoDefault(false);
+            chip->setCursor(Qt::PointingHandCursor);
+            connect(chip, &QPushButton::toggled, this, [this, isi](bool on) { toggleIsi(isi, on); });
+            m_chips[size_t(isi - 1)] = chip;
+            row->addWidget(chip);
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+
+    column->addWidget(caption(u"Rango de fechas:"_s, this));
+    auto *dates = new QHBoxLayout;
+    dates->setSpacing(8);
+    for (QPushButton *button : {m_start, m_end}) {
+        button->setProperty("role", u"dateButton"_s);
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        dates->addWidget(button);
+    }
+    m_start->setObjectName(u"startDateButton"_s);
+    m_end->setObjectName(u"endDateButton"_s);
+    column->addLayout(dates);
+    connect(m_start, &QPushButton::clicked, this, [this] { pickDate(true); });
+    connect(m_end, &QPushButton::clicked, this, [this] { pickDate(false); });
+    showDates();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(u"Cancelar"_s, this);
+    cancel->setObjectName(u"cancelButton"_s);
+    cancel->setProperty("role", u"text"_s);
+    cancel->setAutoDefault(false);
+    auto *apply = new QPushButton(u"Aplicar"_s, this);
+    apply->setObjectName(u"applyButton"_s);
+    apply->setProperty("role", u"text"_s);
+    apply->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    column->addSpacing(4);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void SurveyFilterDialog::toggleIsi(int isi, bool on)
+{
+    if (on) {
+        if (!m_working.selectedIsis.contains(isi)) {
+            m_working.selectedIsis.append(isi);
+        }
+    } else {
+        m_working.selectedIsis.removeAll(isi);
+    }
+}
+
+void SurveyFilterDialog::showDates()
+{
+    const auto show = [](QPushButton *button, const std::optional<QDate> &date, const QString &empty) {
+        button->setText(date ? DateTime(*date, 0).toDayMonthYear() : empty);
+        button->setIcon(Theme::icon(u"calendar_today"_s, date ? Theme::primary : Theme::grey));
+        button->setAccessibleName(empty + (date ? u": "_s + button->text() : QString()));
+        button->setProperty("dateSet", date.has_value());
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    };
+    show(m_start, m_working.startDate, u"Desde"_s);
+    show(m_end, m_working.endDate, u"Hasta"_s);
+}
+
+QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
+{
+    QPointer<SurveyFilterDialog> self(this);
+    const std::optional<QDate> chosen = co_await pickFilterDate(this, start ? m_working.startDate : m_working.endDate);
+    if (!self) {
+        co_return;
+    }
+    // The keyboard goes back to the date's button, also after a click outside the picker.
+    (start ? self->m_start : self->m_end)->setFocus(Qt::OtherFocusReason);
+    if (!chosen) {
+        co_return;
+    }
+    (start ? self->m_working.startDate : self->m_working.endDate) = *chosen;
+    self->showDates();
+}
+
+QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current)
+{
+    QPointer<QDialog> picker = new QDialog(parent);
+    picker->setObjectName(u"datePickerDialog"_s);
+    picker->setWindowTitle(u"Seleccionar fecha"_s);
+    // A click outside it closes it without a choice.
+    DialogBarrier::install(picker);
+    auto *column = new QVBoxLayout(picker);
+    auto *calendar = new QCalendarWidget(picker);
+    calendar->setObjectName(u"datePickerCalendar"_s);
+    // The toolkit's own calendar texts stay in its default English.
+    calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    calendar->setDateRange(kFirstFilterDate, kLastFilterDate);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setSelectedDate(current.value_or(QDate::currentDate()));
+    column->addWidget(calendar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(u"Cancelar"_s, picker);
+    cancel->setObjectName(u"pickerCancelButton"_s);
+    cancel->setProperty("role", u"text"_s);
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(u"Aceptar"_s, picker);
+    ok->setObjectName(u"pickerOkButton"_s);
+    ok->setProperty("role", u"text"_s);
+    ok->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
+    // A double click or Enter on a day chooses it at once.
+    QObject::connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    picker->show();
+    calendar->setFocus();
+    const int result = co_await qCoro(picker.data(), &QDialog::finished);
+    std::optional<QDate> chosen;
+    if (picker) {
+        if (result == QDialog::Accepted) {
+            chosen = calendar->selectedDate();
+        }
+        picker->deleteLater();
+    }
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
+                                                          std::optional<QDate> endDate, QList<int> selectedIsis)
+{
+    QPointer<SurveyFilterDialog> dialog =
+        new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
+    dialog->show();
+    dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
+    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+    std::optional<SurveyFilter> chosen;
+    if (dialog) {
+        if (result == QDialog::Accepted) {
+            chosen = dialog->working();
+        }
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}

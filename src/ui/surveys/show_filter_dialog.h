@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/survey_filter.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDialog>
+#include <QList>
+
+#include <array>
+#include <optional>
+
+class QPushButton;
+
+// The filter dialog of the project screen. It works on copies of the filter it is given; "Aplicar" hands the
+// copies back, "Cancelar" or closing it in any other way gives nothing.
+QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
+                                                          std::optional<QDate> endDate, QList<int> selectedIsis);
+
+// The dates the picker offers.
+inline const QDate kFirstFilterDate {2020, 1, 1};
+inline const QDate kLastFilterDate {2100, 1, 1};
+
+// Shown by showFilterDialog; public so its parts can be found by name.
+class SurveyFilterDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SurveyFilterDialog)
+
+public:
+    SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter);
+
+    const SurveyFilter &working() const { return m_working; }
+
+private:
+    void toggleIsi(int isi, bool on);
+    void showDates();
+    QCoro::Task<> pickDate(bool start);
+
+    SurveyFilter m_working;
+    std::array<QPushButton *, 6> m_chips {};
+    QPushButton *m_start;
+    QPushButton *m_end;
+};
+
+// A calendar limited to kFirstFilterDate..kLastFilterDate that opens on the given day (today when absent).
+// Gives the chosen day, or nothing when closed without a choice.
+QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current);

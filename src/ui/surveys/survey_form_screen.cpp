@@ -1,0 +1,164 @@
+#include "survey_form_screen.h"
+
+#include "core/date_time.h"
+#include "core/isi_calculator.h"
+#include "core/survey.h"
+#include "core/survey_answers_text.h"
+#include "core/ulid.h"
+#include "providers/project_provider.h"
+#include "providers/survey_provider.h"
+#include "ui/navigation/navigator.h"
+#include "ui/surveys/radial_group.h"
+#include "ui/surveys/text_field_answer.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/save_button.h"
+#include "ui/widgets/widgets.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<RadialGroup::Option> answerOptions(ClosedQuestion question)
+{
+    const int last = question == ClosedQuestion::Quality ? 6 : 3;
+    QList<RadialGroup::Option> options;
+    for (int code = 1; code <= last; ++code) {
+        options.append({code, getAnswer(question, code)});
+    }
+    return options;
+}
+
+} // namespace
+
+// Adds the five fields to a form and a layout: questions 1 and 2 with their three options side by side,
+// question 3 with its six options one under the other, then the two open answers.
+static SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
+{
+    SurveyFields fields;
+    fields.question1 = new RadialGroup(u"question1"_s, QString(), answerOptions(ClosedQuestion::Factibility),
+                                       Qt::Horizontal, requiredValidator);
+    fields.question2 = new RadialGroup(u"question2"_s, QString(), answerOptions(ClosedQuestion::Viability),
+                                       Qt::Horizontal, requiredValidator);
+    fields.question3 = new RadialGroup(u"question3"_s, QString(), answerOptions(ClosedQuestion::Quality),
+                                       Qt::Vertical, requiredValidator);
+    fields.openAnswer1 = new TextFieldAnswer(u"openAnswer1"_s, QString(), requiredValidator);
+    fields.openAnswer2 = new TextFieldAnswer(u"openAnswer2"_s, QString(), requiredValidator);
+    const auto add = [&form, layout](auto *field) {
+        form.addField(field);
+        layout->addWidget(field);
+    };
+    add(fields.question1);
+    add(fields.question2);
+    add(fields.question3);
+    add(fields.openAnswer1);
+    add(fields.openAnswer2);
+    return fields;
+}
+
+QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields)
+{
+    QScrollArea *scroll = Widgets::pageScroll(u"formScroll"_s);
+    auto *content = new CentredColumn(Theme::kContentWidth, 16);
+    QVBoxLayout *column = content->column();
+    column->setSpacing(14);
+    fields = buildSurveyFields(form, column);
+    column->addSpacing(8);
+    column->addWidget(save, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project)
+{
+    if (project) {
+        fields.question1->setLabel(project->factibilityQuestion);
+        fields.question2->setLabel(project->viabilityQuestion);
+        fields.question3->setLabel(project->qualityQuestion);
+        fields.openAnswer1->setLabel(project->openQuestion1);
+        fields.openAnswer2->setLabel(project->openQuestion2);
+    } else {
+        fields.question1->setLabel(FallbackQuestionTitle::factibility());
+        fields.question2->setLabel(FallbackQuestionTitle::viability());
+        fields.question3->setLabel(FallbackQuestionTitle::quality());
+        fields.openAnswer1->setLabel(FallbackQuestionTitle::open1());
+        fields.openAnswer2->setLabel(FallbackQuestionTitle::open2());
+    }
+}
+
+SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidget *parent)
+    : Screen(context, parent)
+    , m_argument(std::move(projectId))
+    , m_pages(new QStackedLayout(this))
+    , m_save(new SaveButton(u"Crear Encuesta"_s))
+{
+    m_pages->addWidget(buildSurveyFormPage(m_form, m_save, m_fields));
+
+    auto *notFound = new QLabel(u"Proyecto no encontrado"_s);
+    notFound->setObjectName(u"notFoundLabel"_s);
+    notFound->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(notFound);
+
+    setFocusProxy(m_fields.question1);
+    addSubmitShortcut(this, m_save);
+    connect(m_save, &QPushButton::clicked, this, &SurveyFormScreen::submitFormCreateSurvey);
+    connect(this->context().projects, &ProjectProvider::changed, this, &SurveyFormScreen::refresh);
+    refresh();
+}
+
+bool SurveyFormScreen::showsForm() const
+{
+    return m_pages->currentIndex() == 0;
+}
+
+void SurveyFormScreen::refresh()
+{
+    // The labels follow the project; what was typed stays through every redraw.
+    const std::optional<Project> project = context().projects->getProjectById(m_argument);
+    if (!project) {
+        setTitle(u"Error"_s);
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    setTitle(u"Nueva Encuesta"_s);
+    setSurveyFieldLabels(m_fields, project);
+    m_pages->setCurrentIndex(0);
+}
+
+void SurveyFormScreen::submitFormCreateSurvey()
+{
+    // Once stored, further presses (a second Ctrl+Enter before the screen is gone) store nothing more.
+    if (m_stored || !showsForm() || !m_form.validate()) {
+        return;
+    }
+    const QVariantMap values = m_form.value();
+    Survey survey;
+    survey.id = Ulid::generate();
+    survey.createdAt = DateTime::now();
+    survey.projectId = m_argument;
+    survey.question1 = values.value(u"question1"_s).toInt();
+    survey.question2 = values.value(u"question2"_s).toInt();
+    survey.question3 = values.value(u"question3"_s).toInt();
+    survey.openAnswer1 = values.value(u"openAnswer1"_s).toString();
+    survey.openAnswer2 = values.value(u"openAnswer2"_s).toString();
+    survey.origin = u"local"_s;
+    QPointer<SurveyFormScreen> self(this);
+    AppContext ctx = context();
+    try {
+        survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
+        ctx.surveys->addSurvey(survey);
+    } catch (const std::exception &) {
+        // Nothing was stored; the form stays open with what was typed.
+        return;
+    }
+    if (self) {
+        self->m_stored = true;
+        ctx.navigator->remove(self);
+    }
+}

@@ -1,0 +1,56 @@
+#include "ui/widgets/isi_distribution_widget.h"
+
+#include "core/survey_isi_text.h"
+#include "services/isi_distribution_chart.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+IsiChartStyle chartStyle()
+{
+    return IsiChartStyle {Theme::font(12), Theme::darkGrey, Theme::primary, Theme::error};
+}
+
+} // namespace
+
+IsiDistributionWidget::IsiDistributionWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"isiDistributionChart"_s);
+    setAccessibleName(u"Distribución de ISI"_s);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void IsiDistributionWidget::setDistribution(const IsiDistribution &distribution)
+{
+    m_distribution = distribution;
+    // Readers get the numbers the bars show.
+    QStringList lines;
+    for (int isi = 1; isi <= 6; ++isi) {
+        lines << getISIText(isi) + u": "_s + QString::number(distribution.count(isi));
+    }
+    setAccessibleDescription(lines.join(u"; "_s));
+    update();
+}
+
+QSize IsiDistributionWidget::sizeHint() const
+{
+    // Tighter rows than the report's: the list below needs the room.
+    return {480, 6 * (QFontMetrics(chartStyle().font).height() + 6)};
+}
+
+QSize IsiDistributionWidget::minimumSizeHint() const
+{
+    return {200, sizeHint().height()};
+}
+
+void IsiDistributionWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintIsiDistribution(painter, QRectF(rect()), m_distribution, chartStyle());
+}

@@ -1,0 +1,150 @@
+#include "ui/widgets/widgets.h"
+
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Hover follows enter and leave events, and none come while a pop-up holds the pointer: a button whose menu
+// closed with the pointer elsewhere kept its hover circle until the pointer crossed it again. So once any
+// pop-up has closed, each icon button drops its hover unless the pointer really is on it.
+class HoverFollowsPointer final : public QObject
+{
+public:
+    static void track(QToolButton *button)
+    {
+        static HoverFollowsPointer *instance = [] {
+            auto *created = new HoverFollowsPointer(qApp);
+            qApp->installEventFilter(created);
+            return created;
+        }();
+        instance->m_buttons.removeAll(nullptr);
+        instance->m_buttons.append(button);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->windowType() == Qt::Popup) {
+            QTimer::singleShot(0, this, &HoverFollowsPointer::sync);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void sync()
+    {
+        if (QApplication::activePopupWidget() != nullptr) {
+            return; // another pop-up took over; its closing syncs again
+        }
+        const QPoint pointer = QCursor::pos();
+        for (const QPointer<QToolButton> &button : std::as_const(m_buttons)) {
+            if (button != nullptr && button->underMouse()
+                && !button->rect().contains(button->mapFromGlobal(pointer))) {
+                button->setAttribute(Qt::WA_UnderMouse, false);
+                button->update();
+            }
+        }
+    }
+
+    QList<QPointer<QToolButton>> m_buttons;
+};
+
+} // namespace
+
+namespace Widgets {
+
+QToolButton *iconButton(const QString &iconName, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setProperty("role", u"icon"_s);
+    button->setIcon(Theme::icon(iconName));
+    button->setIconSize({24, 24});
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    HoverFollowsPointer::track(button);
+    return button;
+}
+
+QWidget *centredColumn(QWidget *content, int maxWidth, QWidget *parent)
+{
+    auto *wrapper = new QWidget(parent);
+    auto *row = new QHBoxLayout(wrapper);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    content->setMaximumWidth(maxWidth);
+    row->addWidget(content, 1000);
+    row->addStretch(1);
+    return wrapper;
+}
+
+QWidget *separator(int thickness, int maxWidth, int bandHeight, QWidget *parent)
+{
+    auto *band = new QWidget(parent);
+    band->setFixedHeight(bandHeight);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QFrame(band);
+    line->setObjectName(u"separatorLine"_s);
+    line->setFixedHeight(thickness);
+    line->setMaximumWidth(maxWidth);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addStretch(1);
+    row->addWidget(line, 1000, Qt::AlignVCenter);
+    row->addStretch(1);
+    return band;
+}
+
+QLabel *label(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QScrollArea *pageScroll(const QString &objectName, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    if (!objectName.isEmpty()) {
+        scroll->setObjectName(objectName);
+    }
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
+}
+
+QWidget *loadingPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace Widgets

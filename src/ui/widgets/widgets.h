@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/widgets/centred_column.h"
+#include "ui/widgets/elided_label.h"
+
+#include <QLabel>
+#include <QString>
+
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace Widgets {
+
+// An icon-only button; its tooltip and accessible name say what it does, for keyboard and reader users.
+QToolButton *iconButton(const QString &iconName, const QString &tooltip, QWidget *parent = nullptr);
+// Centres content at the top of the area, at most maxWidth wide.
+QWidget *centredColumn(QWidget *content, int maxWidth = 800, QWidget *parent = nullptr);
+// A horizontal rule: thickness in the given colour, at most maxWidth wide, inside a band of bandHeight.
+QWidget *separator(int thickness, int maxWidth, int bandHeight, QWidget *parent = nullptr);
+QLabel *label(const QString &text, const QFont &font, QWidget *parent = nullptr);
+// A frameless scroll area for a whole page, sizing its content to its width. Not a Tab stop of its own: Tab goes
+// from control to control and the page follows the focus.
+QScrollArea *pageScroll(const QString &objectName = {}, QWidget *parent = nullptr);
+// A page holding only a centred busy bar ("loadingIndicator"), shown while a screen reads what it shows.
+QWidget *loadingPage(QWidget *parent = nullptr);
+
+} // namespace Widgets
