@@ -30,8 +30,9 @@ Coverage coverage(const QImage &image, const QColor &tint)
             c.alphaSum += pixel.alpha();
             c.maxAlpha = std::max(c.maxAlpha, pixel.alpha());
             // Antialiased edges lose colour precision once unpremultiplied: only look at nearly solid pixels.
-            if (pixel.alpha() > 160 && (std::abs(pixel.red() - tint.red()) > 2 || std::abs(pixel.green() - tint.green()) > 2
-                                        || std::abs(pixel.blue() - tint.blue()) > 2)) {
+            const bool offTint = std::abs(pixel.red() - tint.red()) > 2 || std::abs(pixel.green() - tint.green()) > 2
+                                 || std::abs(pixel.blue() - tint.blue()) > 2;
+            if (pixel.alpha() > 160 && offTint) {
                 c.onlyTint = false;
             }
         }
