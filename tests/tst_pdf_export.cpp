@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,14 @@ Survey reportSurvey(const Project &p, const QString &id, int isi, DateTime when,
 
 } // namespace
 
+// pdftotext, pdffonts and qpdf are Linux tools: where they are missing (on Windows) a test checks the rest, keeps
+// the PDF for scripts/windows-test to read on Linux, and says that it skipped the text.
+#define SKIP_TEXT_WITHOUT_PDF_TOOLS(path)                                                                          \
+    if (!m_pdfTools) {                                                                                             \
+        keep(path);                                                                                                \
+        QSKIP("pdftotext, pdffonts and qpdf (Linux tools) are missing: scripts/windows-test checks the text"); \
+    }
+
 // The PDF report: its text in order, its numbers and dates, the link, the fonts, page flow, and the flow
 // that shares, saves and prints it.
 class TestPdfExport : public QObject
@@ -75,6 +84,7 @@ class TestPdfExport : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    bool m_pdfTools = false;
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
@@ -87,16 +97,21 @@ class TestPdfExport : public QObject
         return path;
     }
 
-    // The report's text as pdftotext lays it out, after qpdf has found the file sound.
-    QString textOf(const QString &path)
+    // Kept for a look at the rendered pages when pictures are asked for, and for the Windows build's text check.
+    static void keep(const QString &path)
     {
-        // Kept for a look at the rendered pages when pictures are asked for.
         if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
             QDir().mkpath(shots);
             const QString copy = QDir(shots).filePath(u"%1_%2"_s.arg(QLatin1StringView(QTest::currentTestFunction())).arg(QFileInfo(path).fileName()));
             QFile::remove(copy);
             QFile::copy(path, copy);
         }
+    }
+
+    // The report's text as pdftotext lays it out, after qpdf has found the file sound.
+    QString textOf(const QString &path)
+    {
+        keep(path);
         int exitCode = -1;
         const QString check = run(u"qpdf"_s, {u"--check"_s, path}, &exitCode);
         if (exitCode != 0) {
@@ -106,13 +121,13 @@ class TestPdfExport : public QObject
         return run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
     }
 
-    QString reportText(const Project &p, const QList<Survey> &surveys, PdfExport::ReportLayout *layout = nullptr)
+    QString reportPdf(const Project &p, const QList<Survey> &surveys, PdfExport::ReportLayout *layout = nullptr)
     {
         const PdfExport::ReportLayout laidOut = PdfExport::layoutReport(p, surveys, QImage(u":/images/logo_icon.png"_s));
         if (layout) {
             *layout = laidOut;
         }
-        return textOf(writeFile(u"report.pdf"_s, PdfExport::writePdf(laidOut)));
+        return writeFile(u"report.pdf"_s, PdfExport::writePdf(laidOut));
     }
 
     // Each needle appears, in this order.
@@ -134,6 +149,9 @@ private Q_SLOTS:
     {
         Theme::registerFonts();
         QVERIFY(!QImage(u":/images/logo_icon.png"_s).isNull());
+        m_pdfTools = !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+                     && !QStandardPaths::findExecutable(u"pdffonts"_s).isEmpty()
+                     && !QStandardPaths::findExecutable(u"qpdf"_s).isEmpty();
     }
 
     void itemsAndBlocksInOrder()
@@ -145,7 +163,9 @@ private Q_SLOTS:
                                      reportSurvey(p, u"SURVEYB"_s, 1, utc, u"Sin quejas"_s, u"local"_s),
                                      reportSurvey(p, u"SURVEYC"_s, 6, imported, u"Nada"_s, u"local"_s),
                                      reportSurvey(p, u"SURVEYD"_s, 1, imported, u"Bien"_s, u"local"_s)};
-        const QString text = reportText(p, surveys);
+        const QString path = reportPdf(p, surveys);
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
         // ISG (1 + 1 + 0 + 1) / 4 = 0.75, with its interval beside it.
         verifyInOrder(text, {u"Curso de cálculo"_s, u"ISG: 0.75"_s, u"IC 95 %: "_s, u"ID: 01HQ3K5Z8Y7X6W5V4T3S2R1Q0P"_s,
                              u"Fecha de creación: 2024-03-15 10:23:45.123456"_s, u"Google Form - CSV URL: https://"_s,
@@ -167,10 +187,11 @@ private Q_SLOTS:
         const Project p = reportProject();
         const QByteArray pdf = PdfExport::writePdf(PdfExport::layoutReport(p, {}, QImage(u":/images/logo_icon.png"_s)));
         const QString path = writeFile(u"link.pdf"_s, pdf);
-        QVERIFY(!textOf(path).startsWith(u"<qpdf"_s));
         // Parentheses in the address are escaped so they cannot end the PDF string early.
         QVERIFY2(pdf.contains("/URI (https://docs.example.com/spreadsheets/d/e/2PACX-1vR%28abc%29/pub?output=csv&gid=0)"),
                  pdf.mid(pdf.indexOf("/URI"), 120).constData());
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        QVERIFY(!textOf(path).startsWith(u"<qpdf"_s));
         const QString fonts = run(u"pdffonts"_s, {path});
         QVERIFY2(fonts.contains(u"NotoSans-Regular"_s) && fonts.contains(u"NotoSans-Bold"_s), qPrintable(fonts));
         for (const QString &line : fonts.split(u'\n')) {
@@ -185,8 +206,10 @@ private Q_SLOTS:
         Project p = reportProject();
         p.csvUrl.clear();
         PdfExport::ReportLayout layout;
-        const QString text = reportText(p, {}, &layout);
+        const QString path = reportPdf(p, {}, &layout);
         QCOMPARE(layout.pages.size(), 1);
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
         verifyInOrder(text, {u"ISG: 0.00"_s, u"Google Form - CSV URL:"_s, u"Cantidad de respuestas contradictorias: 0"_s,
                              u"Encuestas registradas: (0)"_s, u"Tamsel"_s});
         QVERIFY(!text.contains(u"IC 95"_s));
@@ -198,7 +221,9 @@ private Q_SLOTS:
         Project p = reportProject();
         p.name = u"Evaluación “final” ñ¿¡"_s;
         const DateTime when(QDate(2024, 1, 2), 0);
-        const QString text = reportText(p, {reportSurvey(p, u"S1"_s, 2, when, u"Cuesta 5 € y vale ‘mucho’"_s, u"local"_s)});
+        const QString path = reportPdf(p, {reportSurvey(p, u"S1"_s, 2, when, u"Cuesta 5 € y vale ‘mucho’"_s, u"local"_s)});
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
         verifyInOrder(text, {u"Evaluación “final” ñ¿¡"_s, u"ISG: 0.50"_s, u"Cuesta 5 € y vale ‘mucho’"_s});
     }
 
@@ -210,9 +235,11 @@ private Q_SLOTS:
             lines << u"renglón %1"_s.arg(i);
         }
         PdfExport::ReportLayout layout;
-        const QString text = reportText(
+        const QString path = reportPdf(
             p, {reportSurvey(p, u"TALL"_s, 5, DateTime(QDate(2024, 1, 2), 0), lines.join(u'\n'), u"local"_s)}, &layout);
         QVERIFY2(layout.pages.size() >= 5, qPrintable(QString::number(layout.pages.size())));
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
         QStringList expected {u"ISG: -1.00"_s, u"¿Qué le gustó?: renglón 1"_s};
         for (int i = 2; i <= 200; ++i) {
             expected << u"renglón %1\n"_s.arg(i);
@@ -301,7 +328,11 @@ private Q_SLOTS:
         pressEntry(dialog, u"saveEntry"_s);
         QTRY_VERIFY(h.messages.contains(u"PDF guardado exitosamente"_s));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
-        verifyInOrder(textOf(saved), {u"ISG: 1.00"_s, u"Encuesta ID: S1"_s, u"Tamsel"_s});
+        if (m_pdfTools) {
+            verifyInOrder(textOf(saved), {u"ISG: 1.00"_s, u"Encuesta ID: S1"_s, u"Tamsel"_s});
+        } else {
+            keep(saved);
+        }
 
         // Sharing writes name_surveys.pdf inside the documents folder, and again over it.
         for (int round = 1; round <= 2; ++round) {
@@ -316,7 +347,11 @@ private Q_SLOTS:
         QCOMPARE(QDir(h.platform.documentsFolder()).entryList({u"*.pdf"_s}, QDir::Files),
                  QStringList(u"___a_b_c__surveys.pdf"_s));
         QCOMPARE(QDir(h.platform.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(u"Documents"_s));
-        verifyInOrder(textOf(shared), {u"Encuesta ID: S1"_s});
+        if (m_pdfTools) {
+            verifyInOrder(textOf(shared), {u"Encuesta ID: S1"_s});
+        } else {
+            keep(shared);
+        }
 
         // A failed share says so and keeps the dialog.
         h.platform.shareFailure = u"sin destino"_s;
@@ -334,12 +369,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         QCOMPARE(h.platform.lastPrintJobName, u"Document"_s);
         QTRY_VERIFY(QFileInfo(printed).size() > 0);
-        QCOMPARE(textOf(printed), textOf(saved));
+        if (m_pdfTools) {
+            QCOMPARE(textOf(printed), textOf(saved));
+        } else {
+            keep(printed);
+        }
 
         // A click outside the panel closes the dialog.
         dialog = open();
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(saved);
     }
 };
 

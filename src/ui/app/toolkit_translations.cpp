@@ -12,15 +12,21 @@ namespace ToolkitTranslations {
 
 bool install(QCoreApplication &app)
 {
+    // Qt's own folder first; a deployed program carries them in "translations" beside itself.
+    return installFrom(app, {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                             QCoreApplication::applicationDirPath() + u"/translations"_s});
+}
+
+bool installFrom(QCoreApplication &app, const QStringList &folders)
+{
     auto *translator = new QTranslator(&app);
     const QLocale spanish(QLocale::Spanish);
-    // Qt's own folder first; a deployed program carries them in "translations" beside itself.
-    const QStringList folders {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                               QCoreApplication::applicationDirPath() + u"/translations"_s};
     for (const QString &folder : folders) {
-        if (translator->load(spanish, u"qtbase"_s, u"_"_s, folder)) {
-            QCoreApplication::installTranslator(translator);
-            return true;
+        for (const QString &catalogue : {u"qt"_s, u"qtbase"_s}) {
+            if (translator->load(spanish, catalogue, u"_"_s, folder)) {
+                QCoreApplication::installTranslator(translator);
+                return true;
+            }
         }
     }
     delete translator;

@@ -1,24 +1,29 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QSet>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
-#include <QSvgRenderer>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Paints a single-colour SVG glyph in the requested colour at any size, so icons stay crisp.
-class TintedSvgEngine final : public QIconEngine
+// Paints a single-colour icon in the requested colour from the alpha masks made at build time
+// (":/icons/<name>_<pixels>.png"). A size without its own mask is scaled down from the next larger one, so icons
+// stay crisp. Window thread only.
+class TintedMaskEngine final : public QIconEngine
 {
 public:
-    TintedSvgEngine(QString path, QColor color)
-        : m_path(std::move(path))
+    TintedMaskEngine(QString name, QColor color)
+        : m_name(std::move(name))
         , m_color(std::move(color))
     {
     }
@@ -33,8 +38,8 @@ public:
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
-        QSvgRenderer renderer(m_path);
-        renderer.render(&p);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(image.rect(), mask(m_name, std::max(size.width(), size.height())));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         QColor color = m_color;
         if (mode == QIcon::Disabled) {
@@ -45,10 +50,36 @@ public:
         return QPixmap::fromImage(image);
     }
 
-    QIconEngine *clone() const override { return new TintedSvgEngine(m_path, m_color); }
+    QIconEngine *clone() const override { return new TintedMaskEngine(m_name, m_color); }
 
 private:
-    QString m_path;
+    // The smallest mask at least `pixels` wide, or the largest there is.
+    static QImage mask(const QString &name, int pixels)
+    {
+        static QHash<QString, QList<int>> sizesByName;
+        auto found = sizesByName.constFind(name);
+        if (found == sizesByName.constEnd()) {
+            QList<int> sizes;
+            const QString prefix = name + u'_';
+            for (const QString &file : QDir(u":/icons"_s).entryList({prefix + u"*.png"_s}, QDir::Files)) {
+                bool ok = false;
+                const int px = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
+                if (ok) {
+                    sizes.append(px);
+                }
+            }
+            std::sort(sizes.begin(), sizes.end());
+            found = sizesByName.insert(name, sizes);
+        }
+        if (found->isEmpty()) {
+            return {};
+        }
+        const auto fit = std::lower_bound(found->cbegin(), found->cend(), pixels);
+        const int px = fit == found->cend() ? found->last() : *fit;
+        return QImage(u":/icons/"_s + name + u'_' + QString::number(px) + u".png"_s);
+    }
+
+    QString m_name;
     QColor m_color;
 };
 
@@ -58,6 +89,7 @@ private:
 static void initResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(icon_masks);
 }
 
 namespace Theme {
@@ -142,7 +174,7 @@ QFont font(int pixelSize, QFont::Weight weight, bool italic)
 
 QIcon icon(const QString &name, const QColor &color)
 {
-    return QIcon(new TintedSvgEngine(u":/icons/"_s + name + u".svg"_s, color));
+    return QIcon(new TintedMaskEngine(name, color));
 }
 
 } // namespace Theme
