@@ -6,10 +6,16 @@
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
+#include "ui/projects/home_screen.h"
+#include "ui/projects/project_detail_screen.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -245,6 +251,63 @@ private Q_SLOTS:
                                                "1/1/2024,Sí,Sí,Muy buena,a,b\r\n"));
         QCOMPARE(ResponseFile::outcomeMessage(summary, u"f.csv"_s),
                  u"Se importó 1 respuesta de f.csv; 1 fila no se pudo leer (la primera: fila 3, fecha no válida)"_s);
+    }
+
+    // The entries of the home row menu and of the project screen's menu: the file picked, the outcome in the
+    // message bar, the list showing the new surveys.
+    void fromTheMenus()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Taller"_s);
+        h.projects->addProject(project);
+        const QByteArray heading = "Marca;P1;P2;P3;A1;A2\r\n";
+        const QString first = writeFile(u"respuestas.csv"_s, heading + "1/01/2024 0:00;Sí;Sí;Muy buena;a;b\r\n"
+                                                                         "ayer;Sí;Sí;Muy buena;a;b\r\n");
+        auto *home = h.top<HomeScreen>();
+        QVERIFY(home);
+        QMenu *rowMenu = home->buildRowMenu(project);
+        h.platform.nextOpenFile = first;
+        rowMenu->findChild<QAction *>(u"importFileAction"_s)->trigger();
+        QTRY_COMPARE(h.messages.size(), 1);
+        QCOMPARE(h.messages.last(), u"Se importó 1 respuesta de respuestas.csv; 1 fila no se pudo leer (la primera: "
+                                    u"fila 3, fecha no válida)"_s);
+        QVERIFY(h.platform.lastOpenFilter.contains(u"*.csv"_s));
+        delete rowMenu;
+
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        auto *list = screen->findChild<QAbstractItemView *>(u"surveyList"_s);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QMenu *menu = h.app->findChild<QToolButton *>(u"projectMenuButton"_s)->menu();
+        QAction *import = menu->findChild<QAction *>(u"importFileAction"_s);
+
+        // The same file again: nothing new.
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 2);
+        QVERIFY(h.messages.last().startsWith(u"No hay respuestas nuevas en respuestas.csv; 1 fila"_s));
+
+        // A grown file: the list shows the new surveys.
+        h.platform.nextOpenFile = writeFile(u"mas.csv"_s, heading + "1/01/2024 0:00;Sí;Sí;Muy buena;a;b\r\n"
+                                                                     "2/01/2024 0:00;No;No;Muy buena;c;d\r\n"
+                                                                     "3/01/2024 0:00;Sí;No sé;Muy buena;e;f\r\n");
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 3);
+        QCOMPARE(h.messages.last(), u"Se importaron 2 respuestas de mas.csv"_s);
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+
+        // A failure is said as such; a cancelled picker does nothing.
+        h.platform.nextOpenFile = writeFile(u"vacio.csv"_s, {});
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 4);
+        QCOMPARE(h.messages.last(), u"Error: Exception: El archivo está vacío"_s);
+        const int dialogs = h.platform.openDialogs;
+        h.platform.nextOpenFile.reset();
+        import->trigger();
+        QTRY_COMPARE(h.platform.openDialogs, dialogs + 1);
+        QTest::qWait(50);
+        QCOMPARE(h.messages.size(), 4);
+        QCOMPARE(list->model()->rowCount(), 3);
     }
 };
 

@@ -5,16 +5,22 @@
 #include "services/report_cancelled.h"
 #include "services/safe_file_name.h"
 #include "services/xlsx_export.h"
+#include "support/gui_harness.h"
 #include "support/samples.h"
+#include "ui/projects/project_detail_screen.h"
+#include "ui/widgets/export_dialog.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -163,7 +169,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(isg.value.toDouble() - computeIsiDistribution(surveys).isg) < 1e-9);
         QCOMPARE(book->besideLabel(u"Clase"_s).value.toString(), isgClassLabel(classifyISG(isg.value.toDouble())));
         QCOMPARE(book->besideLabel(u"IC 95 %: límite inferior"_s).type, u"n"_s);
-        QCOMPARE(book->besideLabel(u"Respuestas contradictorias"_s).value.toDouble(), 1.0);
+        QCOMPARE(book->besideLabel(u"Respuestas contradictorias"_s).value.toDouble(), double(countContradictory(surveys)));
+        QCOMPARE(book->cell(u"Encuestas"_s, u"J3"_s).value.toDouble(), double(surveys[1].isi));
 
         const QJsonArray charts = book->sheet(u"Resumen"_s).value(u"charts"_s).toArray();
         QCOMPARE(charts.size(), 1);
@@ -245,7 +252,54 @@ private Q_SLOTS:
         QCOMPARE(XlsxExport::shareFileName(named.name), safeFileName(named.name) + u"_surveys.xlsx"_s);
         QVERIFY(!XlsxExport::shareFileName(named.name).contains(u'/'));
     }
+
+    // From the project screen's menu through the export dialog: saved where the user chose, shared from the
+    // documents folder.
+    void fromTheProjectMenu()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Curso de Física"_s);
+        h.projects->addProject(project);
+        const QList<Survey> surveys {sampleSurvey(project.id), sampleSurvey(project.id, 2, 3, 6)};
+        for (const Survey &s : surveys) {
+            h.surveys->addSurvey(s);
+        }
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        QAction *action = h.app->findChild<QToolButton *>(u"projectMenuButton"_s)
+                              ->menu()
+                              ->findChild<QAction *>(u"exportXlsxAction"_s);
+        QVERIFY(action);
+
+        action->trigger();
+        ExportDialog *dialog = waitForExportDialog(screen->window());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(u"exportTitle"_s)->text(), u"Exportar Excel"_s);
+        const QString saved = m_dir.filePath(u"guardado.xlsx"_s);
+        h.platform.nextSavePath = saved;
+        pressEntry(dialog, u"saveEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"Excel guardado exitosamente"_s));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        QCOMPARE(h.platform.lastSaveTitle, u"Guardar Excel"_s);
+        QCOMPARE(h.platform.lastSuggestedName, XlsxExport::proposedSaveName(project));
+        const std::optional<Workbook> book = readBack(saved);
+        QVERIFY(book);
+        QCOMPARE(book->sheet(u"Encuestas"_s).value(u"rows"_s).toInt(), 3);
+        QCOMPARE(book->besideLabel(u"Respuestas contradictorias"_s).value.toDouble(), double(countContradictory(surveys)));
+        QCOMPARE(book->cell(u"Encuestas"_s, u"J3"_s).value.toDouble(), double(surveys[1].isi));
+
+        action->trigger();
+        dialog = waitForExportDialog(screen->window());
+        QVERIFY(dialog);
+        pressEntry(dialog, u"shareEntry"_s);
+        QTRY_COMPARE(h.platform.shares.size(), 1);
+        const QString shared = QDir(h.platform.documentsFolder()).filePath(XlsxExport::shareFileName(project.name));
+        QCOMPARE(h.platform.shares.last().files, QStringList(shared));
+        QCOMPARE(h.platform.shares.last().text, u"Exportación Excel: Curso de Física"_s);
+        QVERIFY(readBack(shared));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestXlsxExport)
+QTEST_MAIN(TestXlsxExport)
 #include "tst_xlsx_export.moc"
