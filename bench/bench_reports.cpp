@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -81,12 +82,16 @@ int workbook(int surveys, int repeats)
     const QList<Survey> input = storedSurveys(project, surveys, &readMs);
     const double before = peakMiB();
     std::vector<double> writeMs;
+    std::vector<double> cpuMs;
     qsizetype bytes = 0;
     for (int r = 0; r < repeats; ++r) {
+        // The processor time too: on a shared machine the wall time also counts the waits for a core.
+        const std::clock_t start = std::clock();
         writeMs.push_back(timeMs([&] { bytes = XlsxExport::workbookBytes(project, input).size(); }));
+        cpuMs.push_back(1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
     }
     std::printf("read %6d surveys:          %9.1f ms\n", surveys, readMs);
-    std::printf("xlsx %.1f\n", median(writeMs));
+    std::printf("xlsx %.1f\nxlsx_cpu %.1f\n", median(writeMs), median(cpuMs));
     std::printf("Excel workbook:               %9.1f ms, %.1f MiB\n", median(writeMs), double(bytes) / (1024 * 1024));
     std::printf("xlsx_peak_before %.1f\nxlsx_peak_after %.1f\n", before, peakMiB());
     DatabaseHelper::instance().close();

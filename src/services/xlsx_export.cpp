@@ -54,7 +54,9 @@ class Workbook
 public:
     explicit Workbook(const QString &path)
     {
-        m_tmpdir = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+        // The library opens its temporary files with the system's narrow calls (the ANSI code page on
+        // Windows) but its output file by UTF-8 name.
+        m_tmpdir = QFile::encodeName(QDir::toNativeSeparators(QDir::tempPath()));
         lxw_workbook_options options {};
         // Each row goes to a temporary file once the next one starts: memory stays flat.
         options.constant_memory = LXW_TRUE;
@@ -81,6 +83,8 @@ public:
         format_set_align(twoDecimals, LXW_ALIGN_LEFT);
         whole = workbook_add_format(m_book);
         format_set_align(whole, LXW_ALIGN_LEFT);
+        code = workbook_add_format(m_book);
+        format_set_align(code, LXW_ALIGN_CENTER);
         percent = workbook_add_format(m_book);
         format_set_num_format(percent, "0.0%");
         wrapped = workbook_add_format(m_book);
@@ -111,6 +115,7 @@ public:
     lxw_format *dateTime = nullptr;
     lxw_format *twoDecimals = nullptr;
     lxw_format *whole = nullptr;
+    lxw_format *code = nullptr;
     lxw_format *percent = nullptr;
     lxw_format *wrapped = nullptr;
 
@@ -160,6 +165,8 @@ void writeDateTime(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const Dat
 void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, const QList<Survey> &surveys)
 {
     const IsiDistribution distribution = computeIsiDistribution(surveys);
+    // Printed on one page across, the chart whole beside its table.
+    worksheet_fit_to_pages(sheet, 1, 0);
     check(worksheet_set_column(sheet, 0, 0, 30, nullptr));
     check(worksheet_set_column(sheet, 1, 1, 60, book.wrapped));
     check(worksheet_set_column(sheet, 2, 3, 12, nullptr));
@@ -250,8 +257,10 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
         check(worksheet_set_column(sheet, col, col, widths[col], nullptr));
         writeText(sheet, 0, col, headings[col], book.heading);
     }
-    // The heading row stays in view while scrolling, and filters every column.
+    // The heading row stays in view while scrolling, filters every column and heads every printed page.
     worksheet_freeze_panes(sheet, 1, 0);
+    worksheet_set_landscape(sheet);
+    check(worksheet_repeat_rows(sheet, 0, 0));
     check(worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()), lxw_col_t(headings.size() - 1)));
 
     lxw_row_t row = 1;
@@ -259,13 +268,13 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
         writeText(sheet, row, 0, s.id);
         writeDateTime(sheet, row, 1, s.createdAt, book.dateTime);
         writeText(sheet, row, 2, s.origin);
-        writeNumber(sheet, row, 3, s.question1);
+        writeNumber(sheet, row, 3, s.question1, book.code);
         writeText(sheet, row, 4, getAnswer(ClosedQuestion::Factibility, s.question1));
-        writeNumber(sheet, row, 5, s.question2);
+        writeNumber(sheet, row, 5, s.question2, book.code);
         writeText(sheet, row, 6, getAnswer(ClosedQuestion::Viability, s.question2));
-        writeNumber(sheet, row, 7, s.question3);
+        writeNumber(sheet, row, 7, s.question3, book.code);
         writeText(sheet, row, 8, getAnswer(ClosedQuestion::Quality, s.question3));
-        writeNumber(sheet, row, 9, s.isi);
+        writeNumber(sheet, row, 9, s.isi, book.code);
         writeText(sheet, row, 10, getISIText(s.isi));
         writeText(sheet, row, 11, s.openAnswer1.value_or(QString()));
         writeText(sheet, row, 12, s.openAnswer2.value_or(QString()));
