@@ -292,6 +292,10 @@ namespace XlsxExport {
 void writeWorkbook(const QString &path, const Project &project, const QList<Survey> &surveys,
                    const Progress &progress)
 {
+    // A sheet holds 1,048,576 rows, the heading included.
+    if (surveys.size() >= LXW_ROW_MAX) {
+        throw Failure(u"El proyecto tiene más encuestas de las que caben en una hoja de Excel (1 048 575)"_s);
+    }
     Workbook book(path);
     // Sheets are written in order, each whole before the next: the streaming mode asks for that.
     lxw_worksheet *summary = workbook_add_worksheet(book.get(), kSummarySheet);
