@@ -1,6 +1,8 @@
 // In-process measures for bench/run, each printed as "name value-in-ms" lines, one per run.
 // Usage: bench_import reads [responses] [runs]   reads of a project's surveys, and a raw C API loop over them
 //        bench_import parse [responses] [runs]   the sheet reader alone (for profiles)
+//        bench_import file [responses] [runs]    the same responses imported from the sheet served on
+//                                                127.0.0.1 and from a file, each into an empty project
 #include "bench_timing.h"
 #include "core/ulid.h"
 #include "services/csv_reader.h"
@@ -9,13 +11,18 @@
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
+#include "support/run_sync.h"
 #include "support/samples.h"
+#include "support/sheet_server.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -93,6 +100,46 @@ int parse(int responses, int runs)
     return 0;
 }
 
+// The whole import of the same bytes both ways, each run into fresh projects so every response is new.
+int fileAgainstSheet(int responses, int runs)
+{
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.database();
+    const QByteArray csv = makeSheet(responses);
+    SheetServer server;
+    server.serveCsv(u"/pub"_s, csv);
+    const QString url = server.url(u"/pub"_s).toString();
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(u"respuestas.csv"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    file.close();
+    for (int r = 0; r < runs; ++r) {
+        const Project fromSheet = sampleProject(u"Hoja"_s);
+        const Project fromFile = sampleProject(u"Archivo"_s);
+        db.insertProject(fromSheet);
+        db.insertProject(fromFile);
+        std::printf("import_sheet %.3f\n",
+                    timeMs([&] { runSync(GoogleSheetsService::importSurveysFromCSV(url, fromSheet.id)); }));
+        ImportSummary summary;
+        std::printf("import_file %.3f\n",
+                    timeMs([&] { summary = runSync(GoogleSheetsService::importSurveysFromFile(path, fromFile.id)); }));
+        if (summary.added != responses) {
+            std::fprintf(stderr, "file import added %lld of %d\n", qlonglong(summary.added), responses);
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    db.close();
+    db.setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,6 +155,9 @@ int main(int argc, char *argv[])
     if (mode == u"parse"_s) {
         return parse(responses, runs);
     }
-    std::fprintf(stderr, "uso: bench_import reads|parse [respuestas] [veces]\n");
+    if (mode == u"file"_s) {
+        return fileAgainstSheet(responses, runs);
+    }
+    std::fprintf(stderr, "uso: bench_import reads|parse|file [respuestas] [veces]\n");
     return 2;
 }

@@ -1,10 +1,12 @@
-// Measures the two reports at research-group sizes: the PDF of a large project (layout, PDF bytes, pages,
+// Measures the reports at research-group sizes: the PDF of a large project (layout, PDF bytes, pages,
 // size) and the CSV of a very large one, each after reading the surveys from the database.
 // Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
+//        bench_reports xlsx [surveys] [repeats]   the Excel workbook alone (bench/run reads its peak memory)
 #include "bench_timing.h"
 #include "core/isi_calculator.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
+#include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
@@ -13,10 +15,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -50,11 +54,59 @@ QList<Survey> storedSurveys(const Project &project, int count, double *readMs)
     return read;
 }
 
+// The process's peak memory so far in MiB (Linux only; -1 elsewhere).
+double peakMiB()
+{
+#ifdef Q_OS_LINUX
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            }
+        }
+    }
+#endif
+    return -1;
+}
+
+// The workbook of a very large project, from the stored surveys to its bytes.
+int workbook(int surveys, int repeats)
+{
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper::instance().database();
+    Project project = sampleProject(u"Encuesta nacional"_s);
+    project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
+    double readMs = 0;
+    const QList<Survey> input = storedSurveys(project, surveys, &readMs);
+    const double before = peakMiB();
+    std::vector<double> writeMs;
+    std::vector<double> cpuMs;
+    qsizetype bytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+        // The processor time too: on a shared machine the wall time also counts the waits for a core.
+        const std::clock_t start = std::clock();
+        writeMs.push_back(timeMs([&] { bytes = XlsxExport::workbookBytes(project, input).size(); }));
+        cpuMs.push_back(1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    std::printf("read %6d surveys:          %9.1f ms\n", surveys, readMs);
+    std::printf("xlsx %.1f\nxlsx_cpu %.1f\n", median(writeMs), median(cpuMs));
+    std::printf("Excel workbook:               %9.1f ms, %.1f MiB\n", median(writeMs), double(bytes) / (1024 * 1024));
+    std::printf("xlsx_peak_before %.1f\nxlsx_peak_after %.1f\n", before, peakMiB());
+    DatabaseHelper::instance().close();
+    DatabaseHelper::instance().setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == u"xlsx"_s) {
+        return workbook(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 3);
+    }
     Theme::registerFonts();
     const int pdfSurveys = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int csvSurveys = argc > 2 ? std::atoi(argv[2]) : 100000;

@@ -1,11 +1,49 @@
 #include "services/csv_reader.h"
 #include "services/response_timestamp.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 using Rows = QList<QStringList>;
+using CsvReader::RowEnd;
+
+Q_DECLARE_METATYPE(CsvReader::Options)
+
+namespace {
+
+// Quotes a cell only where the reader needs it: a leading quote, the separator, or a row end inside.
+QString writeCell(const QString &cell, const CsvReader::Options &options)
+{
+    const bool breaks = options.rowEnd == RowEnd::AnyBreak ? cell.contains(u'\r') || cell.contains(u'\n')
+                                                           : cell.contains(u"\r\n"_s);
+    if (!cell.startsWith(u'"') && !cell.contains(options.separator) && !breaks) {
+        return cell;
+    }
+    QString quoted = cell;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString writeTable(const Rows &rows, const CsvReader::Options &options)
+{
+    QStringList lines;
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (const QString &cell : row) {
+            cells << writeCell(cell, options);
+        }
+        lines << cells.join(options.separator);
+    }
+    // A final row of a single empty cell would vanish behind the last row end.
+    if (!rows.isEmpty() && rows.last() == QStringList {QString()}) {
+        lines.last() = u"\"\""_s;
+    }
+    return lines.join(u"\r\n"_s);
+}
+
+} // namespace
 
 // Reading response sheets: cells, rows and time stamps.
 class TestCsvReader : public QObject
@@ -42,37 +80,140 @@ private Q_SLOTS:
         QCOMPARE(CsvReader::parse(text), rows);
     }
 
+    void parseWithOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CsvReader::Options>("options");
+        QTest::addColumn<Rows>("rows");
+        const CsvReader::Options anyBreak {u',', RowEnd::AnyBreak};
+        const CsvReader::Options semicolon {u';', RowEnd::AnyBreak};
+        QTest::newRow("LF ends rows") << u"a,b\nc,d\n"_s << anyBreak << Rows {{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
+        QTest::newRow("CR ends rows") << u"a,b\rc,d"_s << anyBreak << Rows {{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
+        QTest::newRow("CR LF is one end") << u"a\r\nb\r\n"_s << anyBreak << Rows {{u"a"_s}, {u"b"_s}};
+        QTest::newRow("LF CR is two") << u"a\n\rb"_s << anyBreak << Rows {{u"a"_s}, {u""_s}, {u"b"_s}};
+        QTest::newRow("mixed ends") << u"a\nb\r\nc\rd"_s << anyBreak << Rows {{u"a"_s}, {u"b"_s}, {u"c"_s}, {u"d"_s}};
+        QTest::newRow("breaks inside quotes stay") << u"\"x\ny\rz\",w\n"_s << anyBreak
+                                                   << Rows {{u"x\ny\rz"_s, u"w"_s}};
+        QTest::newRow("semicolons") << u"a;\"b;c\";d,e\n1;2"_s << semicolon
+                                    << Rows {{u"a"_s, u"b;c"_s, u"d,e"_s}, {u"1"_s, u"2"_s}};
+        QTest::newRow("tabs") << u"a\tb,c\t\"d\te\""_s << CsvReader::Options {u'\t', RowEnd::AnyBreak}
+                              << Rows {{u"a"_s, u"b,c"_s, u"d\te"_s}};
+    }
+
+    void parseWithOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(CsvReader::Options, options);
+        QFETCH(Rows, rows);
+        QCOMPARE(CsvReader::parse(text, options), rows);
+    }
+
+    void detectSeparator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("commas") << u"Marca,P1,P2,P3,A1,A2\r\n1;2;3;4;5;6"_s << QChar(u',');
+        QTest::newRow("semicolons") << u"Marca;P1;P2;P3;A1;A2"_s << QChar(u';');
+        QTest::newRow("semicolons, headings with commas")
+            << u"Marca temporal;¿Es factible, a su juicio?;¿Y viable, en su caso?;¿Calidad, en fin?;Uno, dos;Tres, cuatro"_s
+            << QChar(u';');
+        QTest::newRow("commas, quoted heading with semicolons")
+            << u"Marca,\"a;b;c;d;e\",P2,P3,A1,A2"_s << QChar(u',');
+        QTest::newRow("tabs") << u"Marca\tP1\tP2\tP3\tA1\tA2"_s << QChar(u'\t');
+        QTest::newRow("only the first row counts") << u"Marca,P1,P2,P3,A1\n;;;;;;;;"_s << QChar(u',');
+        QTest::newRow("too few of any") << u"a;b"_s << QChar(u',');
+    }
+
+    void detectSeparator()
+    {
+        QFETCH(QString, text);
+        QFETCH(QChar, separator);
+        QCOMPARE(CsvReader::detectSeparator(text), separator);
+    }
+
+    // Any table written with quoting where the reader needs it reads back the same, for every separator and
+    // either kind of row end.
+    void roundTrip_data()
+    {
+        QTest::addColumn<CsvReader::Options>("options");
+        QTest::newRow("comma, CR LF") << CsvReader::Options {u',', RowEnd::CrLf};
+        QTest::newRow("comma, any break") << CsvReader::Options {u',', RowEnd::AnyBreak};
+        QTest::newRow("semicolon, CR LF") << CsvReader::Options {u';', RowEnd::CrLf};
+        QTest::newRow("semicolon, any break") << CsvReader::Options {u';', RowEnd::AnyBreak};
+        QTest::newRow("tab, any break") << CsvReader::Options {u'\t', RowEnd::AnyBreak};
+    }
+
+    void roundTrip()
+    {
+        QFETCH(CsvReader::Options, options);
+        const QList<QChar> alphabet {u'a', u'ñ', u' ', u',', u';', u'\t', u'"', u'\r', u'\n'};
+        QRandomGenerator random(20240101);
+        for (int table = 0; table < 2000; ++table) {
+            Rows rows;
+            const int rowCount = random.bounded(1, 5);
+            for (int r = 0; r < rowCount; ++r) {
+                QStringList row;
+                const int cellCount = random.bounded(1, 5);
+                for (int c = 0; c < cellCount; ++c) {
+                    QString cell;
+                    const int length = random.bounded(0, 5);
+                    for (int i = 0; i < length; ++i) {
+                        cell += alphabet[random.bounded(int(alphabet.size()))];
+                    }
+                    row << cell;
+                }
+                rows << row;
+            }
+            const QString written = writeTable(rows, options);
+            QCOMPARE(CsvReader::parse(written, options), rows);
+        }
+    }
+
     void timestamps_data()
     {
         QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("file"); // read with the rules for files
         QTest::addColumn<QString>("iso"); // empty: unreadable
-        QTest::newRow("sheet form") << u"31/12/2024 23:59:59"_s << u"2024-12-31T23:59:59.000"_s;
-        QTest::newRow("unpadded") << u"5/3/2024 9:05:07"_s << u"2024-03-05T09:05:07.000"_s;
-        QTest::newRow("day 32 carries") << u"32/01/2024 00:00:00"_s << u"2024-02-01T00:00:00.000"_s;
-        QTest::newRow("second 60 carries") << u"28/02/2023 23:59:60"_s << u"2023-03-01T00:00:00.000"_s;
-        QTest::newRow("month 13 carries") << u"01/13/2024 10:00:00"_s << u"2025-01-01T10:00:00.000"_s;
-        QTest::newRow("text after seconds") << u"05/03/2024 09:05:07 GMT-5"_s << u"2024-03-05T09:05:07.000"_s;
-        QTest::newRow("ISO local") << u"2024-12-31T23:59:59"_s << u"2024-12-31T23:59:59.000"_s;
-        QTest::newRow("ISO with zone is UTC") << u"2024-12-31T23:59:59Z"_s << u"2024-12-31T23:59:59.000Z"_s;
-        QTest::newRow("no seconds") << u"05/03/2024 09:05"_s << QString();
-        QTest::newRow("words") << u"ayer"_s << QString();
-        QTest::newRow("blank") << u""_s << QString();
-        QTest::newRow("dash separators") << u"05-03-2024 09:05:07"_s << QString();
-        QTest::newRow("absurd digits") << u"99999999999/1/2024 0:0:0"_s << QString();
-        QTest::newRow("first year") << u"1/1/1 0:0:0"_s << u"0001-01-01T00:00:00.000"_s;
-        QTest::newRow("last year") << u"31/12/9999 23:59:59"_s << u"9999-12-31T23:59:59.000"_s;
-        QTest::newRow("nine-digit year") << u"1/00/777763975 0:0:00"_s << QString();
-        QTest::newRow("year 10000") << u"1/1/10000 0:0:0"_s << QString();
-        QTest::newRow("second carries past 9999") << u"31/12/9999 23:59:60"_s << QString();
-        QTest::newRow("day carries before year 1") << u"0/1/1 0:0:0"_s << QString();
-        QTest::newRow("ISO six-digit year") << u"+012345-01-01T00:00:00"_s << QString();
+        QTest::newRow("sheet form") << u"31/12/2024 23:59:59"_s << false << u"2024-12-31T23:59:59.000"_s;
+        QTest::newRow("unpadded") << u"5/3/2024 9:05:07"_s << false << u"2024-03-05T09:05:07.000"_s;
+        QTest::newRow("day 32 carries") << u"32/01/2024 00:00:00"_s << false << u"2024-02-01T00:00:00.000"_s;
+        QTest::newRow("second 60 carries") << u"28/02/2023 23:59:60"_s << false << u"2023-03-01T00:00:00.000"_s;
+        QTest::newRow("month 13 carries") << u"01/13/2024 10:00:00"_s << false << u"2025-01-01T10:00:00.000"_s;
+        QTest::newRow("text after seconds") << u"05/03/2024 09:05:07 GMT-5"_s << false << u"2024-03-05T09:05:07.000"_s;
+        QTest::newRow("ISO local") << u"2024-12-31T23:59:59"_s << false << u"2024-12-31T23:59:59.000"_s;
+        QTest::newRow("ISO with zone is UTC") << u"2024-12-31T23:59:59Z"_s << false << u"2024-12-31T23:59:59.000Z"_s;
+        QTest::newRow("no seconds") << u"05/03/2024 09:05"_s << false << QString();
+        QTest::newRow("words") << u"ayer"_s << false << QString();
+        QTest::newRow("blank") << u""_s << false << QString();
+        QTest::newRow("dash separators") << u"05-03-2024 09:05:07"_s << false << QString();
+        QTest::newRow("absurd digits") << u"99999999999/1/2024 0:0:0"_s << false << QString();
+        QTest::newRow("first year") << u"1/1/1 0:0:0"_s << false << u"0001-01-01T00:00:00.000"_s;
+        QTest::newRow("last year") << u"31/12/9999 23:59:59"_s << false << u"9999-12-31T23:59:59.000"_s;
+        QTest::newRow("nine-digit year") << u"1/00/777763975 0:0:00"_s << false << QString();
+        QTest::newRow("year 10000") << u"1/1/10000 0:0:0"_s << false << QString();
+        QTest::newRow("second carries past 9999") << u"31/12/9999 23:59:60"_s << false << QString();
+        QTest::newRow("day carries before year 1") << u"0/1/1 0:0:0"_s << false << QString();
+        QTest::newRow("ISO six-digit year") << u"+012345-01-01T00:00:00"_s << false << QString();
+        QTest::newRow("file: sheet form") << u"31/12/2024 23:59:59"_s << true << u"2024-12-31T23:59:59.000"_s;
+        QTest::newRow("file: no seconds") << u"1/01/2024 0:00"_s << true << u"2024-01-01T00:00:00.000"_s;
+        QTest::newRow("file: no seconds, afternoon") << u"05/03/2024 17:45"_s << true << u"2024-03-05T17:45:00.000"_s;
+        QTest::newRow("file: colon without seconds") << u"05/03/2024 17:45:"_s << true << QString();
+        QTest::newRow("file: two-digit year") << u"1/01/24 0:00"_s << true << QString();
+        QTest::newRow("file: two-digit year, seconds") << u"1/01/24 0:00:00"_s << true << QString();
+        QTest::newRow("file: five-digit year") << u"1/01/02024 0:00"_s << true << QString();
+        QTest::newRow("file: p. m.") << u"5/03/2024 2:30 p. m."_s << true << QString();
+        QTest::newRow("file: AM") << u"5/03/2024 2:30:00 AM"_s << true << QString();
+        QTest::newRow("file: ISO") << u"2024-03-05 17:45:00"_s << true << u"2024-03-05T17:45:00.000"_s;
+        QTest::newRow("file: date alone") << u"05/03/2024"_s << true << QString();
     }
 
     void timestamps()
     {
         QFETCH(QString, cell);
+        QFETCH(bool, file);
         QFETCH(QString, iso);
-        const std::optional<DateTime> read = readResponseTimestamp(cell);
+        const std::optional<DateTime> read =
+            readResponseTimestamp(cell, file ? ResponseTimestampRules::forFiles() : ResponseTimestampRules {});
         if (iso.isEmpty()) {
             QVERIFY(!read.has_value());
         } else {

@@ -118,6 +118,7 @@ private Q_SLOTS:
             labels << (a->isSeparator() ? u"-"_s : a->data().toString() + u":"_s + a->text());
         }
         QCOMPARE(labels, (QStringList {u"edit:Editar Proyecto"_s, u"update_csv:Sincronizar con Google Form"_s,
+                                       u"import_file:Importar desde archivo"_s,
                                        u"add_csv_url:Añadir URL de CSV - Google Form"_s, u"-"_s,
                                        u"delete:Eliminar Proyecto"_s}));
         delete menu;

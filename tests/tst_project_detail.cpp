@@ -453,7 +453,9 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> expected {
             {u"csv"_s, u"Exportar a CSV"_s},
             {u"pdf"_s, u"Exportar a PDF"_s},
+            {u"xlsx"_s, u"Exportar a Excel"_s},
             {u"update_csv"_s, u"Sincronizar con Google Form"_s},
+            {u"import_file"_s, u"Importar desde archivo"_s},
             {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
             {u"info"_s, u"Información"_s},
             {u"-"_s, u"-"_s},
@@ -526,7 +528,8 @@ private Q_SLOTS:
 
         // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
         // ends the flow.
-        for (const auto &[value, title] : {std::pair {u"csv"_s, u"Exportar CSV"_s}, std::pair {u"pdf"_s, u"Exportar PDF"_s}}) {
+        for (const auto &[value, title] : {std::pair {u"csv"_s, u"Exportar CSV"_s}, std::pair {u"pdf"_s, u"Exportar PDF"_s},
+                                           std::pair {u"xlsx"_s, u"Exportar Excel"_s}}) {
             screen->runMenuAction(value);
             ExportDialog *exportDialog = waitForExportDialog(screen->window());
             QVERIFY(exportDialog != nullptr);

@@ -382,6 +382,44 @@ private Q_SLOTS:
         QCOMPARE(surveys.first().isi, 3);
     }
 
+    // Sheets saved by other tools end their rows with LF or CR alone; a line break inside a quoted answer is
+    // still part of it.
+    void rowsEndInAnyLineBreak_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray first = "1/1/2024 1:00:00,Sí,No,Muy buena,\"uno\r\ndos\",b";
+        const QByteArray second = "2/1/2024 1:00:00,No,No sé,No es tan buena,\"tres\ncuatro\",d";
+        QByteArray heading = kHeading;
+        heading.chop(2);
+        QTest::newRow("LF") << heading + "\n" + first + "\n" + second + "\n";
+        QTest::newRow("CR") << heading + "\r" + first + "\r" + second;
+        QTest::newRow("mixed") << heading + "\r\n" + first + "\r" + second + "\n";
+    }
+
+    void rowsEndInAnyLineBreak()
+    {
+        QFETCH(QByteArray, body);
+        m_server->serveCsv(u"/lf"_s, body);
+        QCOMPARE(import(u"/lf"_s), QString());
+        QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 2);
+        std::sort(surveys.begin(), surveys.end(), [](const Survey &a, const Survey &b) { return a.createdAt < b.createdAt; });
+        QCOMPARE(surveys[0].openAnswer1, u"uno\r\ndos"_s);
+        QCOMPARE(surveys[0].openAnswer2, u"b"_s);
+        QCOMPARE(surveys[1].openAnswer1, u"tres\ncuatro"_s);
+        QCOMPARE(surveys[1].question3, 2);
+    }
+
+    // Rows after the headings of which not one could be read are a failure, not "imported".
+    void sheetWithNoReadableRowFails()
+    {
+        m_server->serveCsv(u"/none"_s, sheet("ayer,Sí,Sí,Muy buena,a,b\r\n"
+                                             "1-1-2024 10:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/none"_s),
+                 u"No se pudo leer ninguna de las 2 filas de respuestas (la primera: fila 2, fecha no válida)"_s);
+        QVERIFY(stored().isEmpty());
+    }
+
     void importsOfOneProjectNeverInterleave()
     {
         m_server->serveCsv(u"/many"_s, sheet(manyRows(3000)));

@@ -126,11 +126,14 @@ bool DesktopPlatform::launchUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-QCoro::Task<std::optional<QString>> DesktopPlatform::pickFileToOpen(QWidget *parent)
+QCoro::Task<std::optional<QString>> DesktopPlatform::pickFileToOpen(QWidget *parent, QString title, QString filter)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!filter.isEmpty()) {
+        dialog->setNameFilter(filter);
+    }
     co_return co_await chosenFile(dialog);
 }
 

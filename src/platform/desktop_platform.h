@@ -16,7 +16,7 @@ public:
     // Whether this system has a program for the address's scheme (a browser for web links).
     static bool canOpen(const QUrl &url);
     bool launchUrl(const QUrl &url) override;
-    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
+    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent, QString title, QString filter) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                  QString filter, QByteArray bytes) override;
     QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) override;

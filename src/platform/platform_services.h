@@ -26,8 +26,9 @@ public:
     // Opens the address; false when the system refused or found nothing to open it with.
     virtual bool launchUrl(const QUrl &url) = 0;
 
-    // One file of any type; nothing when cancelled.
-    virtual QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) = 0;
+    // One existing file; nothing when cancelled. The filter ("Archivos CSV (*.csv)") may be empty: any type.
+    virtual QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent, QString title = {},
+                                                               QString filter = {}) = 0;
     // Asks where to save, writes the bytes there and gives the chosen path; nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                          QString filter, QByteArray bytes) = 0;

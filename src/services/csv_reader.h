@@ -7,13 +7,29 @@
 
 #include <functional>
 
-// Reads comma-separated text into rows of cells, the way published response sheets write it:
-// a row ends only at CR LF (a lone CR or LF is part of the cell), a cell that starts with a double quote
-// runs to its closing quote, and "" inside it is one quote. Cells keep their text exactly as written.
+// Reads separated text into rows of cells. A cell that starts with a double quote runs to its closing quote
+// (separators and line breaks inside are text, and "" is one quote); cells keep their text exactly as written.
 namespace CsvReader {
-QList<QStringList> parse(const QString &text);
+
+enum class RowEnd {
+    CrLf,     // only CR LF ends a row; a lone CR or LF is part of its cell
+    AnyBreak, // CR LF, LF or CR ends a row (outside quotes)
+};
+
+struct Options
+{
+    QChar separator = u',';
+    RowEnd rowEnd = RowEnd::CrLf;
+};
+
+QList<QStringList> parse(const QString &text, const Options &options = {});
 
 // The same reading, handing each row to the sink as soon as it ends (the sink may move it away), so a
 // large sheet never has to be held as rows all at once.
-void forEachRow(QStringView text, const std::function<void(QStringList &row)> &sink);
-}
+void forEachRow(QStringView text, const std::function<void(QStringList &row)> &sink, const Options &options = {});
+
+// The separator of a file whose first row holds the headings: ";" (what spreadsheets write in locales with a
+// decimal comma) or a tab when the headings hold enough of them for the expected columns, else ",".
+QChar detectSeparator(QStringView text);
+
+} // namespace CsvReader

@@ -6,6 +6,7 @@
 #include "core/ulid.h"
 #include "csv_reader.h"
 #include "import_progress.h"
+#include "response_file.h"
 #include "response_timestamp.h"
 #include "storage/database_helper.h"
 
@@ -256,46 +257,149 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
         }
     }
     body = QByteArray(); // the bytes are no longer needed; only the text is held from here on
+    storeResponses(std::move(text), projectId, Reading {}, connection, progress);
+}
+
+namespace {
+
+// A row of a file that cannot be used, with the reason the user is told.
+struct SkippedRow
+{
+    QString reason;
+};
+
+constexpr int kColumns = 5;
+
+} // namespace
+
+ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &projectId, const Reading &reading,
+                                                  SQLite::Database *connection, ImportProgress *progress)
+{
     if (text.isEmpty()) {
         throw Failure(u"CSV vacío"_s);
     }
-
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
     // From the stored-times read to the commit no other import stores (see bulkJobs).
     const QMutexLocker storing(&DatabaseHelper::bulkJobs());
     const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
 
+    const bool skipping = reading.skipUnreadableRows;
+    const auto answer = [skipping](const QStringList &cells, int column) {
+        const QString lowered = cells[column].toLower();
+        try {
+            return column == 3 ? _mapQuestion3(lowered) : _mapQuestion1(lowered);
+        } catch (const Failure &) {
+            if (!skipping) {
+                throw;
+            }
+            throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(cells[column])};
+        }
+    };
+    ImportSummary summary;
     QList<Survey> fresh;
-    bool heading = true;
-    CsvReader::forEachRow(text, [&](QStringList &cells) {
-        if (heading) {
-            heading = false;
-            return;
-        }
-        if (cells.size() < 5) {
-            throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
-        }
-        const std::optional<DateTime> when = readResponseTimestamp(cells[0]);
-        if (!when || storedTimes.contains(*when)) {
-            return;
-        }
-        Survey survey;
-        survey.question1 = _mapQuestion1(cells[1].toLower());
-        survey.question2 = _mapQuestion1(cells[2].toLower());
-        survey.question3 = _mapQuestion3(cells[3].toLower());
-        survey.openAnswer1 = std::move(cells[4]);
-        survey.openAnswer2 = cells.size() >= 6 ? std::move(cells[5]) : QString();
-        survey.id = Ulid::generate();
-        survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
-        survey.createdAt = *when;
-        survey.projectId = projectId;
-        survey.origin = u"csv"_s;
-        fresh.append(std::move(survey));
-    });
+    qint64 rowNumber = 0;
+    CsvReader::forEachRow(
+        text,
+        [&](QStringList &cells) {
+            ++rowNumber;
+            if (rowNumber == 1) {
+                if (skipping && cells.size() < kColumns) {
+                    throw Failure(u"El archivo no tiene las columnas esperadas: marca temporal, las tres respuestas "
+                                  u"cerradas y las dos abiertas, en ese orden"_s);
+                }
+                return;
+            }
+            // A file saved from a spreadsheet often ends in rows of empty cells; they hold no response.
+            if (skipping && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) { return c.isEmpty(); })) {
+                return;
+            }
+            ++summary.dataRows;
+            try {
+                if (cells.size() < kColumns) {
+                    if (!skipping) {
+                        throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
+                    }
+                    throw SkippedRow {u"faltan columnas"_s};
+                }
+                const std::optional<DateTime> when = readResponseTimestamp(cells[0], reading.timestamps);
+                if (!when) {
+                    throw SkippedRow {u"fecha no válida"_s};
+                }
+                if (storedTimes.contains(*when)) {
+                    ++summary.known;
+                    return;
+                }
+                Survey survey;
+                survey.question1 = answer(cells, 1);
+                survey.question2 = answer(cells, 2);
+                survey.question3 = answer(cells, 3);
+                survey.openAnswer1 = std::move(cells[4]);
+                survey.openAnswer2 = cells.size() >= 6 ? std::move(cells[5]) : QString();
+                survey.id = Ulid::generate();
+                survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
+                survey.createdAt = *when;
+                survey.projectId = projectId;
+                survey.origin = u"csv"_s;
+                fresh.append(std::move(survey));
+            } catch (const SkippedRow &skipped) {
+                ++summary.unreadable;
+                if (summary.firstUnreadableRow == 0) {
+                    summary.firstUnreadableRow = rowNumber;
+                    summary.firstUnreadableReason = skipped.reason;
+                }
+            }
+        },
+        reading.csv);
     text = QString();
+    // Rows were there but not one could be read: a wrong file or a format this reading does not know. Saying
+    // that the data was imported would hide it.
+    if (summary.dataRows > 0 && summary.unreadable == summary.dataRows) {
+        const QString where = QString::number(summary.firstUnreadableRow) + u", "_s + summary.firstUnreadableReason;
+        if (summary.dataRows == 1) {
+            throw Failure(u"No se pudo leer la única fila de respuestas (fila "_s + where + u')');
+        }
+        throw Failure(u"No se pudo leer ninguna de las "_s + QString::number(summary.dataRows)
+                      + u" filas de respuestas (la primera: fila "_s + where + u')');
+    }
 
     report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
     SQLite::Transaction transaction(db);
     DatabaseHelper::insertSurveys(db, fresh);
     transaction.commit();
+    summary.added = fresh.size();
+    return summary;
+}
+
+QCoro::Task<ImportSummary> GoogleSheetsService::importSurveysFromFile(QString path, QString projectId,
+                                                                      ImportProgress *progress)
+{
+    const ImportInProgress counted;
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString databasePath = helper.databasePath();
+    report(progress, u"Leyendo el archivo…"_s);
+    // Reading a file of up to 100 MB, decoding and storing it all take longer than a window may stay frozen.
+    auto summary = std::make_shared<ImportSummary>();
+    QFuture<std::exception_ptr> storing =
+        QtConcurrent::run([path, databasePath, projectId, progress, summary]() -> std::exception_ptr {
+            try {
+                QString text = ResponseFile::decodeText(ResponseFile::readBytes(path));
+                Reading reading;
+                reading.csv.separator = CsvReader::detectSeparator(text);
+                reading.timestamps = ResponseTimestampRules::forFiles();
+                reading.skipUnreadableRows = true;
+                const std::unique_ptr<SQLite::Database> connection =
+                    DatabaseHelper::openWorkerConnection(databasePath);
+                *summary = storeResponses(std::move(text), projectId, reading, connection.get(), progress);
+                return {};
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    const std::exception_ptr failure = co_await storing;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    const ImportSummary result = *summary;
+    co_return result;
 }

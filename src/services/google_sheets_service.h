@@ -1,5 +1,9 @@
 #pragma once
 
+#include "csv_reader.h"
+#include "import_summary.h"
+#include "response_timestamp.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -21,6 +25,12 @@ public:
     // outlive the import.
     static QCoro::Task<> importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress = nullptr);
 
+    // The same import from a CSV file the user picked, with the spreadsheets' variants (";" or "," or tab,
+    // UTF-8 or Windows-1252, any line end, time stamps without seconds). Rows that cannot be read are
+    // skipped and counted instead of failing the import.
+    static QCoro::Task<ImportSummary> importSurveysFromFile(QString path, QString projectId,
+                                                            ImportProgress *progress = nullptr);
+
     // Sheet imports under way, from the request to the commit. A database file is not swapped under them.
     static int importsInProgress();
 
@@ -39,6 +49,19 @@ public:
     // stores responses.
     static void storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection = nullptr,
                            ImportProgress *progress = nullptr);
+
+    // How the rows of a response text are read: the published sheet fails the whole import on a row it
+    // cannot use (but a time stamp); a file skips such rows and counts them.
+    struct Reading
+    {
+        CsvReader::Options csv {u',', CsvReader::RowEnd::AnyBreak};
+        ResponseTimestampRules timestamps;
+        bool skipUnreadableRows = false;
+    };
+    // The steps after decoding, shared by both imports. Fails, storing nothing, when there were rows after
+    // the headings but none could be read.
+    static ImportSummary storeResponses(QString text, const QString &projectId, const Reading &reading,
+                                        SQLite::Database *connection = nullptr, ImportProgress *progress = nullptr);
 
 private:
     static QNetworkAccessManager &network();

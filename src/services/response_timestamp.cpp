@@ -1,6 +1,5 @@
 #include "response_timestamp.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,15 +11,35 @@ bool plausibleYear(const DateTime &when)
     return when.date().year() >= 1 && when.date().year() <= 9999;
 }
 
+// "a. m.", "p.m.", "PM" and the like.
+bool twelveHourMarker(QStringView rest)
+{
+    if (rest.size() > 16) {
+        return false;
+    }
+    QString letters;
+    for (const QChar c : rest) {
+        if (c != u'.' && !c.isSpace()) {
+            letters += c.toLower();
+        }
+    }
+    return letters == u"am"_s || letters == u"pm"_s;
+}
+
 // The sheet form "d/M/y H:m:s" at the start of the text: six runs of ASCII digits with these separators,
-// anything after the seconds. fits is false when a run is too long to be a date field.
-bool matchSheetForm(QStringView text, qint64 (&fields)[6], bool &fits)
+// anything after the seconds (or after the minutes, when the rules let the seconds out). fits is false when
+// a run is too long to be a date field or the year is not of the digits the rules ask for.
+bool matchSheetForm(QStringView text, const ResponseTimestampRules &rules, qint64 (&fields)[6], bool &fits)
 {
     static constexpr char16_t separators[] = {u'/', u'/', u' ', u':', u':'};
     fits = true;
     qsizetype at = 0;
     for (int field = 0; field < 6; ++field) {
         if (field > 0) {
+            if (field == 5 && rules.secondsOptional && (at >= text.size() || text[at] != u':')) {
+                fields[5] = 0;
+                break;
+            }
             if (at >= text.size() || text[at] != separators[field - 1]) {
                 return false;
             }
@@ -38,19 +57,22 @@ bool matchSheetForm(QStringView text, qint64 (&fields)[6], bool &fits)
             return false;
         }
         // Runs of digits longer than this cannot be a date; treat them as unreadable.
-        fits = fits && at - start <= 9;
+        fits = fits && at - start <= 9 && (field != 2 || !rules.fourDigitYear || at - start == 4);
         fields[field] = value;
+    }
+    if (rules.fourDigitYear && twelveHourMarker(text.sliced(at))) {
+        fits = false;
     }
     return true;
 }
 
 } // namespace
 
-std::optional<DateTime> readResponseTimestamp(const QString &text)
+std::optional<DateTime> readResponseTimestamp(const QString &text, const ResponseTimestampRules &rules)
 {
     qint64 fields[6] {};
     bool fits = true;
-    if (matchSheetForm(text, fields, fits)) {
+    if (matchSheetForm(text, rules, fields, fits)) {
         if (fits) {
             const DateTime result =
                 DateTime::fromLenientFields(fields[2], fields[1], fields[0], fields[3], fields[4], fields[5]);

@@ -44,9 +44,10 @@ bool FakePlatform::launchUrl(const QUrl &url)
     return launchSucceeds;
 }
 
-QCoro::Task<std::optional<QString>> FakePlatform::pickFileToOpen(QWidget *)
+QCoro::Task<std::optional<QString>> FakePlatform::pickFileToOpen(QWidget *, QString, QString filter)
 {
     ++openDialogs;
+    lastOpenFilter = filter;
     // A copy: co_return of an lvalue moves from it in this coroutine library.
     std::optional<QString> answer = nextOpenFile;
     co_return answer;

@@ -20,7 +20,7 @@ public:
     Preferences &preferences() override;
     bool canLaunchUrl(const QUrl &url) override;
     bool launchUrl(const QUrl &url) override;
-    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent) override;
+    QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent, QString title, QString filter) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                  QString filter, QByteArray bytes) override;
     QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) override;
@@ -32,6 +32,7 @@ public:
 
     // Answers for the next dialogs; nullopt means cancelled.
     std::optional<QString> nextOpenFile;
+    QString lastOpenFilter;
     std::optional<QString> nextSavePath;
     bool launchable = true;
     // What launchUrl answers (the link is recorded either way).

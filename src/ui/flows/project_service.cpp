@@ -7,12 +7,14 @@
 #include "providers/survey_provider.h"
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
+#include "services/response_file.h"
 #include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/wrapping_label.h"
 
 #include <QCoroSignal>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,5 +268,35 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
     }
 }
 
-} // namespace ProjectService
+QCoro::Task<> importFromFile(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+{
+    const QString title = u"Importar respuestas desde archivo"_s;
+    const QString filter = u"Archivos CSV (*.csv *.txt);;Todos los archivos (*)"_s;
+    const std::optional<QString> path = co_await context.platform->pickFileToOpen(dialogParent, title, filter);
+    if (!path || !viewPresent()) {
+        co_return;
+    }
+    const QString fileName = QFileInfo(*path).fileName();
+    ImportSummary summary;
+    try {
+        ImportIndicator indicator(context);
+        summary = co_await GoogleSheetsService::importSurveysFromFile(*path, project.id, &indicator.progress);
+        if (!viewPresent()) {
+            co_return;
+        }
+        if (summary.added > 0) {
+            context.projects->notifyListeners();
+            co_await context.surveys->loadSurveysInBackground();
+        }
+    } catch (...) {
+        if (viewPresent()) {
+            context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        co_return;
+    }
+    if (viewPresent()) {
+        context.messages->showMessage(ResponseFile::outcomeMessage(summary, fileName));
+    }
+}
 
+} // namespace ProjectService

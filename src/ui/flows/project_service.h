@@ -36,4 +36,8 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
 QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
                             LinkFields fields);
 
+// Imports responses from a CSV file the user picks, and says how many were added and how many rows could not
+// be read.
+QCoro::Task<> importFromFile(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
+
 } // namespace ProjectService

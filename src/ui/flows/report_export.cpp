@@ -6,6 +6,7 @@
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
+#include "services/xlsx_export.h"
 #include "ui/flows/background_job.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/export_dialog.h"
@@ -221,6 +222,24 @@ QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     }
 }
 
+QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       QByteArray bytes, QPointer<ExportDialog> dialog)
+{
+    try {
+        const QString title = u"Guardar Excel"_s;
+        const QString name = XlsxExport::proposedSaveName(project);
+        const QString filter = u"Libros de Excel (*.xlsx)"_s;
+        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
+        if (!path || !stillOpen(dialog)) {
+            co_return;
+        }
+        context.messages->showMessage(u"Excel guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
+        dialog->dismiss();
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
+    }
+}
+
 } // namespace
 
 namespace ReportExport {
@@ -303,6 +322,47 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         default:
             return printPdf(parent, viewPresent, context, layout, dialog);
         }
+    };
+    co_await runDialog(dialog, act);
+}
+
+QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+{
+    QPointer<QWidget> parent = dialogParent;
+    QPointer<ExportDialog> dialog;
+    QByteArray bytes;
+    try {
+        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
+        const qint64 total = surveys.size();
+        const QString title = u"Exportar Excel"_s;
+        const std::function<QString(qint64)> describe = [total](qint64 done) {
+            return surveysDone(done, total, u"Preparando el libro de Excel"_s);
+        };
+        // The workbook is written once; both entries hand out the same bytes.
+        const std::function<QByteArray(const BackgroundJob::Progress &)> work =
+            [project, surveys](const BackgroundJob::Progress &progress) {
+                return XlsxExport::workbookBytes(project, surveys, progress);
+            };
+        std::optional<QByteArray> written =
+            co_await BackgroundJob::run<QByteArray>(dialogParent, title, describe, total, work);
+        if (!written || !viewPresent() || !parent) {
+            co_return;
+        }
+        bytes = *written;
+        dialog = new ExportDialog(parent, u"Exportar Excel"_s,
+                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+        if (choice == 0) {
+            const QString fileName = XlsxExport::shareFileName(project.name);
+            const QString message = u"Exportación Excel: "_s + project.name;
+            return shareFile(parent, viewPresent, context, fileName, bytes, message, dialog);
+        }
+        return saveXlsx(parent, viewPresent, context, project, bytes, dialog);
     };
     co_await runDialog(dialog, act);
 }

@@ -8,11 +8,12 @@
 
 class QWidget;
 
-// The two ways a project's results leave the program: a CSV file and a PDF report. Both are started from the
-// project screen's menu without waiting, so each catches and reports its own failures.
+// The ways a project's results leave the program: a CSV file, a PDF report and an Excel workbook. Each is
+// started from the project screen's menu without waiting, so each catches and reports its own failures.
 namespace ReportExport {
 
 QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
 QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
+QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
 
 } // namespace ReportExport

@@ -228,9 +228,12 @@ QMenu *HomeScreen::buildRowMenu(const Project &project)
         QAction *action = menu->addAction(icon, label);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value, project] { runMenuAction(value, project); });
+        return action;
     };
     add(u"edit"_s, u"Editar Proyecto"_s, Theme::icon(u"edit"_s, Theme::darkGrey));
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
+    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey))
+        ->setObjectName(u"importFileAction"_s);
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
     menu->addSeparator();
     add(u"delete"_s, u"Eliminar Proyecto"_s, Theme::icon(u"delete"_s, Theme::error));
@@ -256,6 +259,8 @@ void HomeScreen::runMenuAction(const QString &value, const Project &project)
         context().navigator->pushNamed(u"/project-edit"_s, project.id);
     } else if (value == u"update_csv"_s) {
         ProjectService::updateFromCsv(window(), rowPresent(project.id), context(), project, m_linkFields);
+    } else if (value == u"import_file"_s) {
+        ProjectService::importFromFile(window(), rowPresent(project.id), context(), project);
     } else if (value == u"add_csv_url"_s) {
         ProjectService::showAddCsvUrlDialog(window(), rowPresent(project.id), context(), project, m_linkFields);
     } else if (value == u"delete"_s) {

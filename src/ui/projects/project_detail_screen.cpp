@@ -410,10 +410,15 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         QAction *action = menu->addAction(icon, label);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value] { runMenuAction(value); });
+        return action;
     };
     add(u"csv"_s, u"Exportar a CSV"_s, Theme::icon(u"grid_on"_s, Theme::darkGrey));
     add(u"pdf"_s, u"Exportar a PDF"_s, Theme::icon(u"notes"_s, Theme::darkGrey));
+    add(u"xlsx"_s, u"Exportar a Excel"_s, Theme::icon(u"description"_s, Theme::darkGrey))
+        ->setObjectName(u"exportXlsxAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
+    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey))
+        ->setObjectName(u"importFileAction"_s);
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
     add(u"info"_s, u"Información"_s, Theme::icon(u"info"_s, Theme::darkGrey));
     menu->addSeparator();
@@ -427,8 +432,12 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::exportToCSV(window(), present(), context(), m_argument);
     } else if (value == u"pdf"_s) {
         ReportExport::exportToPDF(window(), present(), context(), m_argument);
+    } else if (value == u"xlsx"_s) {
+        ReportExport::exportToXLSX(window(), present(), context(), m_argument);
     } else if (value == u"update_csv"_s) {
         syncWithSheet();
+    } else if (value == u"import_file"_s) {
+        ProjectService::importFromFile(window(), present(), context(), m_argument);
     } else if (value == u"add_csv_url"_s) {
         addSheetLink();
     } else if (value == u"info"_s) {

@@ -1,0 +1,339 @@
+#include "xlsx_export.h"
+
+#include "core/failure.h"
+#include "core/isg.h"
+#include "core/isi_distribution.h"
+#include "core/survey_answers_text.h"
+#include "core/survey_isi_text.h"
+#include "report_cancelled.h"
+#include "safe_file_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringBuilder>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kProgressEvery = 1000;
+const char *const kSummarySheet = "Resumen";
+const char *const kSurveysSheet = "Encuestas";
+
+[[noreturn]] void fail(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        throw Failure(u"No hay memoria suficiente para escribir el libro de Excel"_s);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        throw Failure(u"No se pudo escribir el libro de Excel en el disco (¿falta espacio o permiso?)"_s);
+    default:
+        throw Failure(u"No se pudo escribir el libro de Excel (error "_s + QString::number(int(error)) + u')');
+    }
+}
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR) {
+        fail(error);
+    }
+}
+
+// The workbook and the formats every sheet shares. Closing writes the file; a workbook given up is freed
+// without writing.
+class Workbook
+{
+public:
+    explicit Workbook(const QString &path)
+    {
+        // The library opens its temporary files with the system's narrow calls (the ANSI code page on
+        // Windows) but its output file by UTF-8 name.
+        m_tmpdir = QFile::encodeName(QDir::toNativeSeparators(QDir::tempPath()));
+        lxw_workbook_options options {};
+        // Each row goes to a temporary file once the next one starts: memory stays flat.
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = m_tmpdir.data();
+        options.use_zip64 = LXW_TRUE;
+        m_path = path.toUtf8();
+        m_book = workbook_new_opt(m_path.constData(), &options);
+        if (m_book == nullptr) {
+            fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        }
+        bold = workbook_add_format(m_book);
+        format_set_bold(bold);
+        title = workbook_add_format(m_book);
+        format_set_bold(title);
+        format_set_font_size(title, 16);
+        heading = workbook_add_format(m_book);
+        format_set_bold(heading);
+        format_set_bottom(heading, LXW_BORDER_THIN);
+        dateTime = workbook_add_format(m_book);
+        format_set_num_format(dateTime, "dd/mm/yyyy hh:mm");
+        format_set_align(dateTime, LXW_ALIGN_LEFT);
+        twoDecimals = workbook_add_format(m_book);
+        format_set_num_format(twoDecimals, "0.00");
+        format_set_align(twoDecimals, LXW_ALIGN_LEFT);
+        whole = workbook_add_format(m_book);
+        format_set_align(whole, LXW_ALIGN_LEFT);
+        code = workbook_add_format(m_book);
+        format_set_align(code, LXW_ALIGN_CENTER);
+        percent = workbook_add_format(m_book);
+        format_set_num_format(percent, "0.0%");
+        wrapped = workbook_add_format(m_book);
+        format_set_text_wrap(wrapped);
+        format_set_align(wrapped, LXW_ALIGN_VERTICAL_TOP);
+    }
+    ~Workbook()
+    {
+        if (m_book != nullptr) {
+            // Nothing but freeing is left to do with a workbook given up half-way; its file may stay partial.
+            workbook_close(m_book);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(Workbook)
+
+    lxw_workbook *get() const { return m_book; }
+
+    void close()
+    {
+        lxw_workbook *book = m_book;
+        m_book = nullptr;
+        check(workbook_close(book));
+    }
+
+    lxw_format *bold = nullptr;
+    lxw_format *title = nullptr;
+    lxw_format *heading = nullptr;
+    lxw_format *dateTime = nullptr;
+    lxw_format *twoDecimals = nullptr;
+    lxw_format *whole = nullptr;
+    lxw_format *code = nullptr;
+    lxw_format *percent = nullptr;
+    lxw_format *wrapped = nullptr;
+
+private:
+    QByteArray m_tmpdir;
+    QByteArray m_path;
+    lxw_workbook *m_book = nullptr;
+};
+
+// Always a text cell, whatever the text starts with ("=", "+", "-", "@" stay text), cut at the cell limit.
+void writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format = nullptr)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    QString cell = text;
+    if (cell.size() > XlsxExport::kMaxCellText) {
+        const qsizetype cut = cell.at(XlsxExport::kMaxCellText - 1).isHighSurrogate() ? XlsxExport::kMaxCellText - 1
+                                                                                     : XlsxExport::kMaxCellText;
+        cell.truncate(cut);
+    }
+    check(worksheet_write_string(sheet, row, col, cell.toUtf8().constData(), format));
+}
+
+void writeNumber(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format *format = nullptr)
+{
+    check(worksheet_write_number(sheet, row, col, value, format));
+}
+
+// A real date-time cell. The sheet's calendar starts in 1900: an earlier time (possible only from a badly
+// written sheet) goes in as its text.
+void writeDateTime(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const DateTime &when, lxw_format *format)
+{
+    if (!when.isValid() || when.date().year() < 1900) {
+        writeText(sheet, row, col, when.isValid() ? when.toDayMonthYearTime() : QString());
+        return;
+    }
+    lxw_datetime value {when.date().year(),
+                        when.date().month(),
+                        when.date().day(),
+                        when.hour(),
+                        when.minute(),
+                        double(when.second()) + double(when.microsecondOfDay() % 1000000) / 1e6};
+    check(worksheet_write_datetime(sheet, row, col, &value, format));
+}
+
+void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, const QList<Survey> &surveys)
+{
+    const IsiDistribution distribution = computeIsiDistribution(surveys);
+    // Printed on one page across, the chart whole beside its table.
+    worksheet_fit_to_pages(sheet, 1, 0);
+    check(worksheet_set_column(sheet, 0, 0, 30, nullptr));
+    check(worksheet_set_column(sheet, 1, 1, 60, book.wrapped));
+    check(worksheet_set_column(sheet, 2, 3, 12, nullptr));
+
+    lxw_row_t row = 0;
+    writeText(sheet, row, 0, project.name, book.title);
+    row = 2;
+    const auto label = [&](const QString &text) { writeText(sheet, row, 0, text, book.bold); };
+    label(u"ID"_s);
+    writeText(sheet, row++, 1, project.id);
+    label(u"Fecha de creación"_s);
+    writeDateTime(sheet, row++, 1, project.createdAt, book.dateTime);
+    label(u"Enlace de la hoja (CSV)"_s);
+    writeText(sheet, row++, 1, project.csvUrl);
+    ++row;
+    const QList<std::pair<QString, QString>> questions {{u"Pregunta 1"_s, project.factibilityQuestion},
+                                                        {u"Pregunta 2"_s, project.viabilityQuestion},
+                                                        {u"Pregunta 3"_s, project.qualityQuestion},
+                                                        {u"Pregunta abierta 1"_s, project.openQuestion1},
+                                                        {u"Pregunta abierta 2"_s, project.openQuestion2}};
+    for (const auto &[name, text] : questions) {
+        label(name);
+        writeText(sheet, row++, 1, text, book.wrapped);
+    }
+    ++row;
+    label(u"Encuestas (N)"_s);
+    writeNumber(sheet, row++, 1, double(distribution.total), book.whole);
+    label(u"ISG"_s);
+    writeNumber(sheet, row++, 1, distribution.isg, book.twoDecimals);
+    label(u"Clase"_s);
+    writeText(sheet, row++, 1, isgClassLabel(classifyISG(distribution.isg)));
+    label(u"IC 95 %: límite inferior"_s);
+    if (distribution.hasInterval) {
+        writeNumber(sheet, row++, 1, distribution.intervalLow, book.twoDecimals);
+        label(u"IC 95 %: límite superior"_s);
+        writeNumber(sheet, row++, 1, distribution.intervalHigh, book.twoDecimals);
+    } else {
+        writeText(sheet, row++, 1, u"Sin intervalo (hacen falta dos encuestas o más)"_s);
+        label(u"IC 95 %: límite superior"_s);
+        writeText(sheet, row++, 1, u"Sin intervalo (hacen falta dos encuestas o más)"_s);
+    }
+    label(u"Respuestas contradictorias"_s);
+    writeNumber(sheet, row++, 1, double(distribution.contradictory()), book.whole);
+    ++row;
+
+    writeText(sheet, row, 0, u"ISI"_s, book.heading);
+    writeText(sheet, row, 1, u"Categoría"_s, book.heading);
+    writeText(sheet, row, 2, u"Encuestas"_s, book.heading);
+    writeText(sheet, row, 3, u"Porcentaje"_s, book.heading);
+    ++row;
+    const lxw_row_t firstCategory = row;
+    for (int isi = 1; isi <= 6; ++isi, ++row) {
+        writeNumber(sheet, row, 0, isi, book.whole);
+        writeText(sheet, row, 1, getISIText(isi));
+        writeNumber(sheet, row, 2, double(distribution.count(isi)));
+        writeNumber(sheet, row, 3, distribution.percent(isi) / 100.0, book.percent);
+    }
+    const lxw_row_t lastCategory = row - 1;
+
+    lxw_chart *chart = workbook_add_chart(book.get(), LXW_CHART_COLUMN);
+    if (chart == nullptr) {
+        fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    }
+    lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
+    chart_series_set_categories(series, kSummarySheet, firstCategory, 1, lastCategory, 1);
+    chart_series_set_values(series, kSummarySheet, firstCategory, 2, lastCategory, 2);
+    chart_series_set_name(series, "Encuestas");
+    chart_title_set_name(chart, "Encuestas por categoría de ISI");
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+    chart_axis_set_name(chart->x_axis, "Categoría de ISI");
+    chart_axis_set_name(chart->y_axis, "Encuestas");
+    lxw_chart_options placement {};
+    placement.x_scale = 1.3;
+    placement.y_scale = 1.2;
+    check(worksheet_insert_chart_opt(sheet, row + 1, 0, chart, &placement));
+}
+
+void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &surveys,
+                  const XlsxExport::Progress &progress)
+{
+    static const QStringList headings {u"ID"_s,           u"Fecha"_s,        u"Origen"_s,
+                                       u"Código P1"_s,    u"Respuesta P1"_s, u"Código P2"_s,
+                                       u"Respuesta P2"_s, u"Código P3"_s,    u"Respuesta P3"_s,
+                                       u"ISI"_s,          u"Categoría ISI"_s, u"Respuesta abierta 1"_s,
+                                       u"Respuesta abierta 2"_s};
+    static const double widths[] = {29, 17, 8, 10, 24, 10, 24, 10, 30, 6, 24, 50, 50};
+    for (lxw_col_t col = 0; col < lxw_col_t(headings.size()); ++col) {
+        check(worksheet_set_column(sheet, col, col, widths[col], nullptr));
+        writeText(sheet, 0, col, headings[col], book.heading);
+    }
+    // The heading row stays in view while scrolling, filters every column and heads every printed page.
+    worksheet_freeze_panes(sheet, 1, 0);
+    worksheet_set_landscape(sheet);
+    check(worksheet_repeat_rows(sheet, 0, 0));
+    check(worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()), lxw_col_t(headings.size() - 1)));
+
+    lxw_row_t row = 1;
+    for (const Survey &s : surveys) {
+        writeText(sheet, row, 0, s.id);
+        writeDateTime(sheet, row, 1, s.createdAt, book.dateTime);
+        writeText(sheet, row, 2, s.origin);
+        writeNumber(sheet, row, 3, s.question1, book.code);
+        writeText(sheet, row, 4, getAnswer(ClosedQuestion::Factibility, s.question1));
+        writeNumber(sheet, row, 5, s.question2, book.code);
+        writeText(sheet, row, 6, getAnswer(ClosedQuestion::Viability, s.question2));
+        writeNumber(sheet, row, 7, s.question3, book.code);
+        writeText(sheet, row, 8, getAnswer(ClosedQuestion::Quality, s.question3));
+        writeNumber(sheet, row, 9, s.isi, book.code);
+        writeText(sheet, row, 10, getISIText(s.isi));
+        writeText(sheet, row, 11, s.openAnswer1.value_or(QString()));
+        writeText(sheet, row, 12, s.openAnswer2.value_or(QString()));
+        ++row;
+        if (progress && row % kProgressEvery == 0 && !progress(row)) {
+            throw ReportCancelled();
+        }
+    }
+}
+
+} // namespace
+
+namespace XlsxExport {
+
+void writeWorkbook(const QString &path, const Project &project, const QList<Survey> &surveys,
+                   const Progress &progress)
+{
+    // A sheet holds 1,048,576 rows, the heading included.
+    if (surveys.size() >= LXW_ROW_MAX) {
+        throw Failure(u"El proyecto tiene más encuestas de las que caben en una hoja de Excel (1 048 575)"_s);
+    }
+    Workbook book(path);
+    // Sheets are written in order, each whole before the next: the streaming mode asks for that.
+    lxw_worksheet *summary = workbook_add_worksheet(book.get(), kSummarySheet);
+    lxw_worksheet *list = workbook_add_worksheet(book.get(), kSurveysSheet);
+    if (summary == nullptr || list == nullptr) {
+        fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    }
+    writeSummary(book, summary, project, surveys);
+    writeSurveys(book, list, surveys, progress);
+    if (progress && !progress(surveys.size())) {
+        throw ReportCancelled();
+    }
+    book.close();
+}
+
+QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, const Progress &progress)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        throw Failure(u"No se pudo crear una carpeta temporal para el libro de Excel"_s);
+    }
+    const QString path = folder.filePath(u"libro.xlsx"_s);
+    writeWorkbook(path, project, surveys, progress);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Failure(u"No se pudo leer el libro de Excel recién escrito"_s);
+    }
+    return file.readAll();
+}
+
+QString proposedSaveName(const Project &project)
+{
+    return safeFileName(project.name) % u'_' % safeFileName(project.id) % u".xlsx"_s;
+}
+
+QString shareFileName(const QString &projectName)
+{
+    return safeFileName(projectName) % u"_surveys.xlsx"_s;
+}
+
+} // namespace XlsxExport

@@ -1,0 +1,315 @@
+#include "core/failure.h"
+#include "services/google_sheets_service.h"
+#include "services/response_file.h"
+#include "storage/database_helper.h"
+#include "support/fake_platform.h"
+#include "support/gui_harness.h"
+#include "support/run_sync.h"
+#include "support/samples.h"
+#include "ui/projects/home_screen.h"
+#include "ui/projects/project_detail_screen.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The same three responses as a spreadsheet may save them; placeholders stand for the separator (|) and
+// the row end (~).
+const QString kResponses = u"Marca temporal|¿Es factible, a su juicio?|¿Es viable?|¿Qué calidad tiene?|¿Qué vale?|"
+                           u"¿Qué mejorar?~"
+                           u"5/03/2024 9:05:07|Sí|No sé|Muy buena|\"Me gustó| mucho\"|Más práctica~"
+                           u"15/03/2024 10:23|NO SÉ|si|Me es indiferente|\"Ñandú, acción y café\"|\"dijo \"\"no\"\"\"~"
+                           u"16/03/2024 08:00:00|No|No|No tiene ninguna calidad|€ y “comillas”|~"_s;
+
+QString written(QChar separator, const QString &rowEnd)
+{
+    QString text = kResponses;
+    return text.replace(u'|', separator).replace(u'~', rowEnd);
+}
+
+QByteArray windows1252(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c == u'€') {
+            bytes += '\x80';
+        } else if (c == u'“') {
+            bytes += '\x93';
+        } else if (c == u'”') {
+            bytes += '\x94';
+        } else {
+            if (c.unicode() >= 0x100) {
+                qFatal("not in the test's code page");
+            }
+            bytes += char(c.unicode());
+        }
+    }
+    return bytes;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+} // namespace
+
+// Importing responses from a CSV file the user picked: the spreadsheets' variants, the rows that cannot be
+// read, the files that are not response files, and the message that tells what happened.
+class TestFileImport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> m_platform;
+    Project m_project;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(m_platform->root()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qFatal("cannot write the test file");
+        }
+        return path;
+    }
+
+    ImportSummary import(const QString &path)
+    {
+        return runSync(GoogleSheetsService::importSurveysFromFile(path, m_project.id));
+    }
+
+    // The failure's message, or an empty text when the import succeeded.
+    QString failureOf(const QString &path)
+    {
+        try {
+            import(path);
+        } catch (const Failure &failure) {
+            return failure.message();
+        }
+        return {};
+    }
+
+    QList<Survey> stored()
+    {
+        QList<Survey> surveys = DatabaseHelper::instance().getSurveysByProject(m_project.id);
+        std::sort(surveys.begin(), surveys.end(), [](const Survey &a, const Survey &b) { return a.createdAt < b.createdAt; });
+        return surveys;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<FakePlatform>();
+        resetDatabase(*m_platform);
+        m_project = sampleProject(u"Curso"_s);
+        DatabaseHelper::instance().insertProject(m_project);
+    }
+
+    void cleanup()
+    {
+        DatabaseHelper::instance().close();
+        DatabaseHelper::instance().setHost(nullptr);
+        m_platform.reset();
+    }
+
+    void spreadsheetVariants_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("comma, UTF-8, CR LF") << written(u',', u"\r\n"_s).toUtf8();
+        QTest::newRow("semicolon, UTF-8 with BOM, LF") << "\xEF\xBB\xBF" + written(u';', u"\n"_s).toUtf8();
+        QTest::newRow("semicolon, Windows-1252, CR LF") << windows1252(written(u';', u"\r\n"_s));
+        QTest::newRow("comma, Windows-1252, CR") << windows1252(written(u',', u"\r"_s));
+        QTest::newRow("tab, UTF-16 with BOM, CR LF") << utf16le(written(u'\t', u"\r\n"_s));
+    }
+
+    void spreadsheetVariants()
+    {
+        QFETCH(QByteArray, bytes);
+        const ImportSummary summary = import(writeFile(u"encuestas.csv"_s, bytes));
+        QCOMPARE(summary.added, 3);
+        QCOMPARE(summary.unreadable, 0);
+        const QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 3);
+        QCOMPARE(surveys[0].createdAt.toIsoString(), u"2024-03-05T09:05:07.000"_s);
+        QCOMPARE(surveys[1].createdAt.toIsoString(), u"2024-03-15T10:23:00.000"_s);
+        QCOMPARE((QList<int> {surveys[1].question1, surveys[1].question2, surveys[1].question3}),
+                 (QList<int> {2, 1, 3}));
+        const QChar separator = CsvReader::detectSeparator(ResponseFile::decodeText(bytes));
+        QCOMPARE(surveys[0].openAnswer1, u"Me gustó"_s + separator + u" mucho"_s);
+        QCOMPARE(surveys[1].openAnswer1, u"Ñandú, acción y café"_s);
+        QCOMPARE(surveys[1].openAnswer2, u"dijo \"no\""_s);
+        QCOMPARE(surveys[2].openAnswer1, u"€ y “comillas”"_s);
+        QCOMPARE(surveys[2].openAnswer2, QString());
+        for (const Survey &s : surveys) {
+            QCOMPARE(s.origin, u"csv"_s);
+        }
+    }
+
+    // Rows that cannot be read are skipped and counted; the rest is stored, and a second import of the same
+    // file finds nothing new.
+    void unreadableRowsAreSkipped()
+    {
+        const QByteArray file = "Marca;P1;P2;P3;A1;A2\n"
+                                "1/01/2024 0:00;Sí;Sí;Muy buena;a;b\n"
+                                "ayer;Sí;Sí;Muy buena;a;b\n"
+                                "2/01/2024 0:00;Quizás;Sí;Muy buena;a;b\n"
+                                ";;;;;\n"
+                                "3/01/2024 0:00;Sí;No\n"
+                                "4/01/24 0:00;Sí;Sí;Muy buena;a;b\n"
+                                "5/01/2024 0:00;No;No;Muy buena;c\n"
+                                "\n";
+        const QString path = writeFile(u"encuestas.csv"_s, file);
+        ImportSummary summary = import(path);
+        QCOMPARE(summary.dataRows, 6);
+        QCOMPARE(summary.added, 2);
+        QCOMPARE(summary.unreadable, 4);
+        QCOMPARE(summary.firstUnreadableRow, 3);
+        QCOMPARE(ResponseFile::outcomeMessage(summary, u"encuestas.csv"_s),
+                 u"Se importaron 2 respuestas de encuestas.csv; 4 filas no se pudieron leer (la primera: fila 3, "
+                 u"fecha no válida)"_s);
+        QCOMPARE(stored().size(), 2);
+        QCOMPARE(stored()[1].openAnswer2, QString());
+
+        summary = import(path);
+        QCOMPARE(summary.added, 0);
+        QCOMPARE(summary.known, 2);
+        QCOMPARE(ResponseFile::outcomeMessage(summary, u"encuestas.csv"_s),
+                 u"No hay respuestas nuevas en encuestas.csv; 4 filas no se pudieron leer (la primera: fila 3, "
+                 u"fecha no válida)"_s);
+        QCOMPARE(stored().size(), 2);
+    }
+
+    void skipReasons_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("time stamp") << QByteArray("1/1/24 0:00,Sí,Sí,Muy buena,a,b") << u"fecha no válida"_s;
+        QTest::newRow("answer") << QByteArray("1/1/2024 0:00,Sí,Quizás,Muy buena,a,b")
+                                << u"respuesta no válida: Quizás"_s;
+        QTest::newRow("columns") << QByteArray("1/1/2024 0:00,Sí,Sí,Muy buena") << u"faltan columnas"_s;
+    }
+
+    void skipReasons()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, reason);
+        const QString path =
+            writeFile(u"f.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n2/1/2024 0:00,Sí,Sí,Muy buena,a,b\r\n" + row + "\r\n");
+        const ImportSummary summary = import(path);
+        QCOMPARE(summary.added, 1);
+        QCOMPARE(summary.firstUnreadableRow, 3);
+        QCOMPARE(summary.firstUnreadableReason, reason);
+    }
+
+    void filesThatStoreNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << u"El archivo está vacío"_s;
+        QTest::newRow("blank lines and a BOM") << QByteArray("\xEF\xBB\xBF\r\n \r\n") << u"El archivo está vacío"_s;
+        QTest::newRow("too few columns") << QByteArray("Marca,P1,P2\r\n1/1/2024 0:00,Sí,Sí\r\n")
+                                         << u"El archivo no tiene las columnas esperadas: marca temporal, las tres "
+                                            u"respuestas cerradas y las dos abiertas, en ese orden"_s;
+        QTest::newRow("no row readable") << QByteArray("ID,ISI,Fecha,Origen,Proyecto\r\n01J0,3,x,local,p\r\n")
+                                         << u"No se pudo leer la única fila de respuestas (fila 2, fecha no válida)"_s;
+    }
+
+    void filesThatStoreNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(failureOf(writeFile(u"f.csv"_s, bytes)), message);
+        QVERIFY(stored().isEmpty());
+    }
+
+    void oversizedAndMissingFiles()
+    {
+        const QString path = writeFile(u"grande.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n");
+        QFile file(path);
+        QVERIFY(file.resize(ResponseFile::kMaxBytes + 1));
+        QCOMPARE(failureOf(path), u"El archivo es demasiado grande (más de 100 MB)"_s);
+        QCOMPARE(failureOf(QDir(m_platform->root()).filePath(u"no_existe.csv"_s)),
+                 u"No se encontró el archivo no_existe.csv"_s);
+        QVERIFY(stored().isEmpty());
+    }
+
+    void headingOnlyAndSingularMessages()
+    {
+        ImportSummary summary = import(writeFile(u"f.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n"));
+        QCOMPARE(ResponseFile::outcomeMessage(summary, u"f.csv"_s), u"No hay respuestas en f.csv"_s);
+        summary = import(writeFile(u"f.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n1/1/2024 0:00,Sí,Sí,Muy buena,a,b\r\n"
+                                               "1/1/2024,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(ResponseFile::outcomeMessage(summary, u"f.csv"_s),
+                 u"Se importó 1 respuesta de f.csv; 1 fila no se pudo leer (la primera: fila 3, fecha no válida)"_s);
+    }
+
+    // The entries of the home row menu and of the project screen's menu: the file picked, the outcome in the
+    // message bar, the list showing the new surveys.
+    void fromTheMenus()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Taller"_s);
+        h.projects->addProject(project);
+        const QByteArray heading = "Marca;P1;P2;P3;A1;A2\r\n";
+        const QString first = writeFile(u"respuestas.csv"_s, heading + "1/01/2024 0:00;Sí;Sí;Muy buena;a;b\r\n"
+                                                                         "ayer;Sí;Sí;Muy buena;a;b\r\n");
+        auto *home = h.top<HomeScreen>();
+        QVERIFY(home);
+        QMenu *rowMenu = home->buildRowMenu(project);
+        h.platform.nextOpenFile = first;
+        rowMenu->findChild<QAction *>(u"importFileAction"_s)->trigger();
+        QTRY_COMPARE(h.messages.size(), 1);
+        QCOMPARE(h.messages.last(), u"Se importó 1 respuesta de respuestas.csv; 1 fila no se pudo leer (la primera: "
+                                    u"fila 3, fecha no válida)"_s);
+        QVERIFY(h.platform.lastOpenFilter.contains(u"*.csv"_s));
+        delete rowMenu;
+
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        auto *list = screen->findChild<QAbstractItemView *>(u"surveyList"_s);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QMenu *menu = h.app->findChild<QToolButton *>(u"projectMenuButton"_s)->menu();
+        QAction *import = menu->findChild<QAction *>(u"importFileAction"_s);
+
+        // The same file again: nothing new.
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 2);
+        QVERIFY(h.messages.last().startsWith(u"No hay respuestas nuevas en respuestas.csv; 1 fila"_s));
+
+        // A grown file: the list shows the new surveys.
+        h.platform.nextOpenFile = writeFile(u"mas.csv"_s, heading + "1/01/2024 0:00;Sí;Sí;Muy buena;a;b\r\n"
+                                                                     "2/01/2024 0:00;No;No;Muy buena;c;d\r\n"
+                                                                     "3/01/2024 0:00;Sí;No sé;Muy buena;e;f\r\n");
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 3);
+        QCOMPARE(h.messages.last(), u"Se importaron 2 respuestas de mas.csv"_s);
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+
+        // A failure is said as such; a cancelled picker does nothing.
+        h.platform.nextOpenFile = writeFile(u"vacio.csv"_s, {});
+        import->trigger();
+        QTRY_COMPARE(h.messages.size(), 4);
+        QCOMPARE(h.messages.last(), u"Error: Exception: El archivo está vacío"_s);
+        const int dialogs = h.platform.openDialogs;
+        h.platform.nextOpenFile.reset();
+        import->trigger();
+        QTRY_COMPARE(h.platform.openDialogs, dialogs + 1);
+        QTest::qWait(50);
+        QCOMPARE(h.messages.size(), 4);
+        QCOMPARE(list->model()->rowCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestFileImport)
+#include "tst_file_import.moc"
