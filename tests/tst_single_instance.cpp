@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,6 +52,9 @@ private Q_SLOTS:
         m_lockPath = m_dir.filePath(u"datos/tamsel.lock"_s);
         m_serverName = u"tamsel-prueba-"_s + QUuid::createUuid().toString(QUuid::Id128);
     }
+
+    // A copy killed by a test leaves its socket file behind on Unix.
+    void cleanup() { QLocalServer::removeServer(m_serverName); }
 
     void onlyOneClaims()
     {
