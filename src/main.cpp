@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         QMessageBox box(QMessageBox::Warning, u"Tamsel"_s,
-                        u"Tamsel ya está abierto, pero no responde. Ciérrelo e inténtelo de nuevo."_s, QMessageBox::Ok);
+                        u"Tamsel ya está abierto, pero no responde. Ciérrelo e inténtelo de nuevo."_s,
+                        QMessageBox::Ok);
         box.exec();
         return 1;
     }

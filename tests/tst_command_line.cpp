@@ -32,12 +32,14 @@ private Q_SLOTS:
         QTest::newRow("-v") << QStringList{u"-v"_s} << version << 0 << u"tamsel "_s;
         QTest::newRow("help after toolkit option")
             << QStringList{u"-platform"_s, u"offscreen"_s, u"--help"_s} << help << 0 << u"Opciones:"_s;
-        QTest::newRow("unknown long") << QStringList{u"--verbose"_s} << fail << 2 << u"opción desconocida «--verbose»"_s;
+        QTest::newRow("unknown long") << QStringList{u"--verbose"_s} << fail << 2
+                                      << u"opción desconocida «--verbose»"_s;
         QTest::newRow("unknown short") << QStringList{u"-x"_s} << fail << 2 << u"Pruebe «tamsel --help»"_s;
         QTest::newRow("unknown before help")
             << QStringList{u"--bogus"_s, u"--help"_s} << fail << 2 << u"opción desconocida «--bogus»"_s;
         QTest::newRow("help with a value") << QStringList{u"--help=yes"_s} << fail << 2 << u"«--help=yes»"_s;
-        QTest::newRow("file argument") << QStringList{u"datos.db"_s} << fail << 2 << u"argumento inesperado «datos.db»"_s;
+        QTest::newRow("file argument") << QStringList{u"datos.db"_s} << fail << 2
+                                       << u"argumento inesperado «datos.db»"_s;
         QTest::newRow("lone dash") << QStringList{u"-"_s} << fail << 2 << u"argumento inesperado «-»"_s;
         QTest::newRow("toolkit option with value")
             << QStringList{u"-platform"_s, u"offscreen"_s, u"--style=Fusion"_s, u"-reverse"_s} << run << 0 << QString();
