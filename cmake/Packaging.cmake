@@ -69,8 +69,8 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-qpa-plugins")
     # Opening links, mail and folders; https for published response sheets.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Encuestas de satisfacción por la técnica de Iadov
-Tamsel lleva proyectos de encuestas de satisfacción: cada proyecto tiene
+    # CPack puts the summary above as the synopsis line.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tamsel lleva proyectos de encuestas de satisfacción: cada proyecto tiene
 cinco preguntas y una encuesta por persona encuestada. Las tres preguntas
 cerradas dan, por el cuadro lógico de Iadov, el índice de satisfacción
 individual (ISI) de cada encuesta, y todas las encuestas de un proyecto dan
