@@ -106,6 +106,14 @@ private Q_SLOTS:
         QVERIFY(stranger.waitForBytesWritten(5000));
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(activations.size(), 0);
+        // ...and so is a request without end.
+        QLocalSocket flood;
+        flood.connectToServer(m_serverName);
+        QVERIFY(flood.waitForConnected(5000));
+        flood.write(QByteArray(4096, 'x'));
+        QVERIFY(flood.waitForBytesWritten(5000));
+        QTRY_COMPARE(flood.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(activations.size(), 0);
 
         QProcess later;
         QSignalSpy finished(&later, &QProcess::finished);

@@ -83,6 +83,9 @@ void SingleInstance::_readRequest()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kActivate.size()) {
+                    socket->disconnectFromServer(); // no request is that long
+                }
                 return;
             }
             // Any other copy of the same user may only ask for this one thing.

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QLocalServer;
 
 // One running copy per user. The first copy holds a lock file and listens on a local socket; a later copy finds
