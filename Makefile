@@ -2,7 +2,7 @@
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build run test format bench clean
+.PHONY: deps configure build run test format bench package package-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,12 @@ test:
 
 bench:
 	@bash bench/run
+
+package:
+	@bash scripts/package
+
+package-test:
+	@bash scripts/package-test
 
 format:
 	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

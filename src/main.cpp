@@ -3,7 +3,9 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
+#include "ui/app/command_line.h"
 #include "ui/app/my_app.h"
+#include "ui/app/single_instance.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,8 +14,26 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
+    if (commandLine.action() != CommandLine::Action::Run) {
+        return commandLine.answer();
+    }
+
     QApplication app(argc, argv);
     MyApp::prepareToolkit(app);
+
+    // A second copy would keep its own idea of the current database file and of the imports running.
+    SingleInstance instance(SingleInstance::defaultLockPath(), SingleInstance::defaultServerName());
+    if (!instance.claim()) {
+        if (instance.handOver()) {
+            return 0;
+        }
+        QMessageBox box(QMessageBox::Warning, u"Tamsel"_s,
+                        u"Tamsel ya está abierto, pero no responde. Ciérrelo e inténtelo de nuevo."_s,
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
 
     DesktopPlatform platform;
     DatabaseHelper &database = DatabaseHelper::instance();
@@ -33,5 +53,11 @@ int main(int argc, char *argv[])
     SurveyProvider surveys;
     MyApp window(projects, surveys, platform);
     window.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/app/my_app.h"
 
+#include "build_settings.h"
 #include "core/project.h"
 #include "core/survey.h"
 #include "ui/app/app_routes.h"
@@ -19,6 +20,9 @@ void MyApp::prepareToolkit(QApplication &app)
 {
     QApplication::setApplicationName(u"Tamsel"_s);
     QApplication::setOrganizationName(u"Tamsel"_s);
+    QApplication::setApplicationVersion(QString::fromUtf16(BuildSettings::kVersion));
+    // Lets the desktop match the window with its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(BuildSettings::kAppId));
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
     ToolkitTranslations::install(app);
