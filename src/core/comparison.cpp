@@ -4,6 +4,8 @@
 #include "core/isg.h"
 #include "core/survey_filter.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,6 +77,17 @@ Comparison Comparison::build(const QList<ComparedItem> &items)
         c.notes << u"Hacen falta al menos 2 elementos con 2 encuestas o más para comparar las distribuciones."_s;
     }
     return c;
+}
+
+double Comparison::largestPercent() const
+{
+    double largest = 0.0;
+    for (const ComparedItem &entry : items) {
+        for (int isi = 1; isi <= 6; ++isi) {
+            largest = std::max(largest, entry.distribution.percent(isi));
+        }
+    }
+    return largest;
 }
 
 QString Comparison::homogeneityWarning() const

@@ -52,6 +52,8 @@ struct Comparison
     // Runs the tests over the items; items with fewer than two surveys take part in none.
     static Comparison build(const QList<ComparedItem> &items);
 
+    // The largest share of any ISI in any item, 0..100: the common full length of the items' bars.
+    double largestPercent() const;
     // "Pocas respuestas para esta prueba" when the chi-square approximation is doubtful, else empty.
     QString homogeneityWarning() const;
     // "Diferencia: 0.12 (IC 95 %: 0.03 a 0.21) · t = 2.61 · gl = 187.3"

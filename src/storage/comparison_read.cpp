@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "core/failure.h"
 #include "core/survey_filter.h"
+#include "storage/database_helper.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -54,6 +55,22 @@ IsiDistribution readItem(SQLite::Database &db, const ComparisonItem &item)
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
+}
+
+QList<ComparedItem> readItems(const QString &path, const QList<ComparisonItem> &items)
+{
+    // A plain read: it takes no bulk-job turn, so an import under way elsewhere does not hold it up.
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = DatabaseHelper::openWorkerConnection(path);
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
+    }
+    QList<ComparedItem> read;
+    for (const ComparisonItem &item : items) {
+        read.append(ComparedItem {item, readItem(*db, item)});
+    }
+    return read;
 }
 
 } // namespace ComparisonRead

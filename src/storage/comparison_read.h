@@ -11,5 +11,7 @@ class Database;
 namespace ComparisonRead {
 
 IsiDistribution readItem(SQLite::Database &db, const ComparisonItem &item);
+// Every item over one connection of its own to the file at path (for a worker thread), one read each.
+QList<ComparedItem> readItems(const QString &path, const QList<ComparisonItem> &items);
 
 } // namespace ComparisonRead
