@@ -456,6 +456,7 @@ private Q_SLOTS:
             {u"update_csv"_s, u"Sincronizar con Google Form"_s},
             {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
             {u"info"_s, u"Información"_s},
+            {u"compare"_s, u"Comparar con…"_s},
             {u"-"_s, u"-"_s},
             {u"delete"_s, u"Borrar Proyecto"_s},
         };

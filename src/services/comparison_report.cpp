@@ -155,19 +155,19 @@ QList<TableRow> tableRows(const Comparison &c)
         }
         return r;
     };
-    rows << row(u"Proyecto"_s, FontRole::Bold12, [](const ComparedItem &e) { return e.item.name; });
-    rows << row(u"Periodo"_s, FontRole::Regular12, [](const ComparedItem &e) { return e.item.periodText(); });
+    rows << row(u"Proyecto"_s, FontRole::Bold12, [](const ComparedItem &e) -> QString { return e.item.name; });
+    rows << row(u"Periodo"_s, FontRole::Regular12, [](const ComparedItem &e) -> QString { return e.item.periodText(); });
     rows << row(u"N"_s, FontRole::Regular12,
-                [](const ComparedItem &e) { return QString::number(e.distribution.total); });
-    rows << row(u"ISG"_s, FontRole::Bold12, [](const ComparedItem &e) { return comparisonIsgText(e.distribution); });
-    rows << row(u"IC 95 %"_s, FontRole::Regular12, [](const ComparedItem &e) {
+                [](const ComparedItem &e) -> QString { return QString::number(e.distribution.total); });
+    rows << row(u"ISG"_s, FontRole::Bold12, [](const ComparedItem &e) -> QString { return comparisonIsgText(e.distribution); });
+    rows << row(u"IC 95 %"_s, FontRole::Regular12, [](const ComparedItem &e) -> QString {
         const QString interval = comparisonIntervalText(e.distribution);
         return interval.isEmpty() ? u"—"_s : interval;
     });
     rows << row(u"Contradictorias"_s, FontRole::Regular12,
-                [](const ComparedItem &e) { return contradictoryShareText(e.distribution); });
+                [](const ComparedItem &e) -> QString { return contradictoryShareText(e.distribution); });
     for (int isi = 1; isi <= 6; ++isi) {
-        rows << row(u"ISI "_s + QString::number(isi), FontRole::Regular12, [isi](const ComparedItem &e) {
+        rows << row(u"ISI "_s + QString::number(isi), FontRole::Regular12, [isi](const ComparedItem &e) -> QString {
             return QString::number(e.distribution.percent(isi), 'f', 1) + u" % ("_s
                    + QString::number(e.distribution.count(isi)) + u")"_s;
         });

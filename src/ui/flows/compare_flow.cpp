@@ -127,7 +127,7 @@ QCoro::Task<> exportPdf(QWidget *dialogParent, ViewPresent viewPresent, AppConte
         const PdfExport::ReportLayout layout = ComparisonReport::layout(comparison, logo);
         const qint64 pages = layout.pages.size();
         const QString title = u"Exportar PDF"_s;
-        const std::function<QString(qint64)> describe = [pages](qint64 done) {
+        const std::function<QString(qint64)> describe = [pages](qint64 done) -> QString {
             return u"Escribiendo el PDF: página "_s + QString::number(done) + u" de "_s + QString::number(pages);
         };
         const std::function<QByteArray(const BackgroundJob::Progress &)> work =
