@@ -135,6 +135,12 @@ private Q_SLOTS:
         compare->click();
         QCOMPARE(dialog->problem(), u"Marque al menos 2 elementos para comparar."_s);
         QVERIFY(dialog->isVisible());
+        // The message has room of its own: nothing lies over it.
+        const QRect message = dialog->findChild<QLabel *>(u"problemLabel"_s)->geometry();
+        QVERIFY(message.height() > 0);
+        QVERIFY(!message.intersects(dialog->findChild<QWidget *>(u"compareItemScroll"_s)->geometry()));
+        QVERIFY(message.bottom() < dialog->findChild<QPushButton *>(u"compareButton"_s)->geometry().top());
+        saveShot(dialog, u"compare_chooser_problem"_s);
 
         // The search narrows the list by name or id; a ticked item stays in sight.
         checkOf(dialog, u"Curso A"_s)->setChecked(true);

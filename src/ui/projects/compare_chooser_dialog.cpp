@@ -34,6 +34,8 @@ QLabel#problemLabel { color: %5; }
          Theme::error.name());
 }
 
+constexpr int kWidth = 560;
+
 QString quoted(const QString &text)
 {
     return u"«"_s + text + u"»"_s;
@@ -87,7 +89,7 @@ CompareChooserDialog::CompareChooserDialog(QWidget *parent, const QList<Project>
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(list);
-    scroll->setMinimumHeight(160);
+    scroll->setMinimumHeight(120);
     column->addWidget(scroll, 1);
 
     m_problem->setObjectName(u"problemLabel"_s);
@@ -127,7 +129,7 @@ CompareChooserDialog::CompareChooserDialog(QWidget *parent, const QList<Project>
     connect(m_compare, &QPushButton::clicked, this, &CompareChooserDialog::submit);
     connect(this, &QDialog::finished, this, [this] { Q_EMIT decided(false); });
 
-    DialogBarrier::fitToWindow(this, 560);
+    DialogBarrier::fitToWindow(this, kWidth);
 }
 
 int CompareChooserDialog::addRow(const Project &project, int position)
@@ -281,6 +283,8 @@ void CompareChooserDialog::showProblem(const QString &message)
 {
     m_problem->setText(message);
     m_problem->setVisible(!message.isEmpty());
+    // Sized again so that the message gets room of its own instead of lying under the list.
+    DialogBarrier::fitToWindow(this, kWidth);
 }
 
 QString CompareChooserDialog::problem() const
