@@ -24,7 +24,7 @@ constexpr QRgb kGrey = 0xFF616161;
 constexpr qreal kContentWidth = PdfExport::kPageWidth - 2 * PdfExport::kMargin;
 constexpr qreal kContentBottom = PdfExport::kPageHeight - PdfExport::kMargin;
 constexpr qreal kLogoSize = 48;
-constexpr qreal kLabelColumn = 96;
+constexpr qreal kLabelColumn = 112;
 constexpr qreal kCellGap = 6;
 constexpr qreal kChartHeight = 150;
 

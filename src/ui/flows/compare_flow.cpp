@@ -94,7 +94,8 @@ QCoro::Task<> start(QWidget *dialogParent, ViewPresent viewPresent, AppContext c
         } catch (...) {
             failure = u"Error: "_s + describeCurrentFailure();
         }
-        if (!dialog) {
+        // Cancelled while the items were read: nothing more.
+        if (!dialog || !dialog->isVisible()) {
             break;
         }
         dialog->setBusy(false);

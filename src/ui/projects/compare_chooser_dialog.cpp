@@ -6,6 +6,7 @@
 #include "ui/widgets/dialog_barrier.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,7 +130,20 @@ CompareChooserDialog::CompareChooserDialog(QWidget *parent, const QList<Project>
     connect(m_compare, &QPushButton::clicked, this, &CompareChooserDialog::submit);
     connect(this, &QDialog::finished, this, [this] { Q_EMIT decided(false); });
 
-    DialogBarrier::fitToWindow(this, kWidth);
+    fit();
+}
+
+void CompareChooserDialog::fit()
+{
+    DialogBarrier::fitToWindow(this, kWidth, [this](int room) {
+        const bool narrow = room < kWidth;
+        if (narrow != m_narrow) {
+            m_narrow = narrow;
+            for (const Row &row : std::as_const(m_rows)) {
+                placeRow(row);
+            }
+        }
+    });
 }
 
 int CompareChooserDialog::addRow(const Project &project, int position)
@@ -137,15 +151,15 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     Row row;
     row.project = project;
     row.widget = new QWidget;
-    auto *line = new QHBoxLayout(row.widget);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(6);
+    auto *grid = new QGridLayout(row.widget);
+    grid->setContentsMargins(0, 2, 0, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
     row.check = new QCheckBox(project.name, row.widget);
     row.check->setObjectName(u"itemCheck"_s);
-    row.check->setToolTip(project.id.toUpper());
+    row.check->setToolTip(project.name + u"\n"_s + project.id.toUpper());
     row.check->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row.check->setMinimumWidth(80);
-    line->addWidget(row.check, 1);
     row.start = new QPushButton(row.widget);
     row.start->setObjectName(u"startDateButton"_s);
     row.end = new QPushButton(row.widget);
@@ -153,7 +167,6 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     for (QPushButton *button : {row.start, row.end}) {
         button->setProperty("role", u"dateButton"_s);
         button->setAutoDefault(false);
-        line->addWidget(button);
     }
     row.clear = new QToolButton(row.widget);
     row.clear->setObjectName(u"clearDatesButton"_s);
@@ -161,14 +174,13 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     row.clear->setIcon(Theme::icon(u"close"_s, Theme::darkGrey));
     row.clear->setToolTip(u"Quitar fechas"_s);
     row.clear->setAccessibleName(u"Quitar fechas de "_s + project.name);
-    line->addWidget(row.clear);
     row.again = new QPushButton(u"+ Periodo"_s, row.widget);
     row.again->setObjectName(u"addPeriodButton"_s);
     row.again->setProperty("role", u"text"_s);
     row.again->setAutoDefault(false);
     row.again->setToolTip(u"Añadir este proyecto otra vez, para otro periodo"_s);
     row.again->setAccessibleName(u"Añadir otro periodo de "_s + project.name);
-    line->addWidget(row.again);
+    placeRow(row);
 
     QWidget *key = row.widget;
     connect(row.start, &QPushButton::clicked, this, [this, key] { pickDate(key, true); });
@@ -193,6 +205,32 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     m_rowsLayout->insertWidget(position, row.widget);
     showDates(m_rows[position]);
     return position;
+}
+
+void CompareChooserDialog::placeRow(const Row &row)
+{
+    auto *grid = static_cast<QGridLayout *>(row.widget->layout());
+    const QList<QWidget *> controls {row.start, row.end, row.clear, row.again};
+    grid->removeWidget(row.check);
+    for (QWidget *w : controls) {
+        grid->removeWidget(w);
+    }
+    // Narrow: the name gets a line of its own, since names often differ only at their end, the dates the next
+    // one and "+ Periodo" a third; wide: everything on one line.
+    if (m_narrow) {
+        grid->addWidget(row.check, 0, 0, 1, 4);
+        grid->addWidget(row.start, 1, 1);
+        grid->addWidget(row.end, 1, 2);
+        grid->addWidget(row.clear, 1, 3);
+        grid->addWidget(row.again, 2, 1, 1, 3, Qt::AlignRight);
+    } else {
+        grid->addWidget(row.check, 0, 0);
+        for (int i = 0; i < controls.size(); ++i) {
+            grid->addWidget(controls[i], 0, 1 + i);
+        }
+    }
+    grid->setColumnMinimumWidth(0, m_narrow ? 16 : 0);
+    grid->setColumnStretch(0, 1);
 }
 
 int CompareChooserDialog::rowOf(const QWidget *widget) const
@@ -284,7 +322,7 @@ void CompareChooserDialog::showProblem(const QString &message)
     m_problem->setText(message);
     m_problem->setVisible(!message.isEmpty());
     // Sized again so that the message gets room of its own instead of lying under the list.
-    DialogBarrier::fitToWindow(this, kWidth);
+    fit();
 }
 
 QString CompareChooserDialog::problem() const

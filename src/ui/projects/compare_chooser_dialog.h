@@ -54,6 +54,9 @@ private:
     };
 
     int addRow(const Project &project, int position);
+    // Puts a row's controls beside its name, or below it when the dialog is narrow.
+    void placeRow(const Row &row);
+    void fit();
     int rowOf(const QWidget *widget) const;
     void showDates(Row &row);
     void filterRows(const QString &text);
@@ -62,6 +65,7 @@ private:
     void fixTabOrder();
 
     QList<Row> m_rows;
+    bool m_narrow = false;
     QLineEdit *m_search;
     QVBoxLayout *m_rowsLayout;
     QLabel *m_problem;

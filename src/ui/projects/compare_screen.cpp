@@ -101,7 +101,11 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     column->addStretch(1);
     scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
     outer->addWidget(scroll);
-    setFocusProxy(m_pdf);
+    // A page to read more than to act on: it takes the keyboard first, so arrows and page keys scroll it.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(u"Comparación"_s);
+    setFocusProxy(scroll);
+    setTabOrder(scroll, m_pdf);
     setTabOrder(m_pdf, m_csv);
 
     const auto present = [self = QPointer<CompareScreen>(this)] { return !self.isNull() && self->isStillShown(); };

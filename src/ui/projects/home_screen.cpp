@@ -87,7 +87,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
         this, [this] { _exportDatabase(); }, [this] { _importDatabase(); },
         [this] { this->context().navigator->pushNamed(u"/help"_s); },
         [this] { this->context().navigator->pushNamed(u"/about"_s); });
-    m_drawer->insertEntry(0, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
+    // After the database file entries, before help and about.
+    m_drawer->insertEntry(2, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
         QPointer<HomeScreen> self(this);
         CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
     });
