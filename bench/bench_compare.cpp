@@ -81,12 +81,28 @@ int main(int argc, char *argv[])
     }
     std::printf("4 projects of %d surveys, repeats: %d (median shown)\n", count, repeats);
 
-    std::vector<double> wholeMs, periodMs;
+    std::vector<double> wholeMs, periodMs, readMs, screenMs;
     for (int r = 0; r < repeats; ++r) {
         wholeMs.push_back(compareOnce(h, whole, 4LL * count));
         periodMs.push_back(compareOnce(h, periods, -1));
+        QList<ComparedItem> read;
+        readMs.push_back(timeMs([&] { read = runSync(CompareFlow::readItems(whole)); }));
+        screenMs.push_back(timeMs([&] {
+            h.navigator()->pushNamed(u"/compare"_s, QVariant::fromValue(Comparison::build(read)));
+            h.app->repaint();
+        }));
+        h.navigator()->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
     }
     std::printf("whole projects, read until painted:      %8.1f ms\n", median(wholeMs));
+    std::printf("  of which the read of the four items:   %8.1f ms\n", median(readMs));
+    std::printf("  of which tests and screen painted:     %8.1f ms\n", median(screenMs));
     std::printf("date ranges, read until painted:         %8.1f ms\n", median(periodMs));
+    std::printf("database file: %s\n", qPrintable(DatabaseHelper::instance().databasePath()));
+    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+        // Kept open for a look with the engine's own shell.
+        std::getchar();
+    }
     return 0;
 }

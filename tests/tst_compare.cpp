@@ -10,6 +10,8 @@
 #include "ui/projects/home_screen.h"
 #include "ui/projects/project_detail_screen.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -302,6 +304,26 @@ private Q_SLOTS:
                  qPrintable(notes.join(u'\n')));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(h->top<ProjectDetailScreen>() != nullptr);
+    }
+
+    // A survey without an ISI (possible only in a file from another tool) counts in N and in no category, in a
+    // whole project and in a period alike.
+    void surveysWithoutIsi()
+    {
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        db.exec("UPDATE surveys SET isi = NULL WHERE id = (SELECT id FROM surveys WHERE isi = 1 LIMIT 1)");
+        const ComparisonItem whole {first.id, first.name, {}, {}};
+        const ComparisonItem days {first.id, first.name, QDate(2023, 12, 1), QDate(2024, 2, 1)};
+        for (const ComparisonItem &item : {whole, days}) {
+            const IsiDistribution d = ComparisonRead::readItem(db, item);
+            QCOMPARE(d.total, 21);
+            QCOMPARE(d.count(1), 9);
+            QCOMPARE(d.count(2) + d.count(3) + d.count(4) + d.count(5) + d.count(6), 11);
+        }
+        // From 11 January: the ten ISI 1 surveys (one now without ISI) were on the 1st to the 10th.
+        const IsiDistribution later = ComparisonRead::readItem(db, {first.id, first.name, QDate(2024, 1, 11), {}});
+        QCOMPARE(later.total, 11);
+        QCOMPARE(later.count(1), 0);
     }
 
     // At the smallest window the cards go one under another and nothing is cut.

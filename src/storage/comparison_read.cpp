@@ -14,42 +14,62 @@ using namespace Qt::StringLiterals;
 
 namespace ComparisonRead {
 
+void ensureIndex(SQLite::Database &db)
+{
+    db.exec(std::string("CREATE INDEX IF NOT EXISTS ") + kIndexName + " ON surveys(isi, projectId, createdAt)");
+}
+
 IsiDistribution readItem(SQLite::Database &db, const ComparisonItem &item)
 {
     try {
         std::array<qint64, 6> counts{};
-        qint64 total = 0;
         const std::string projectId = item.projectId.toStdString();
-        const auto add = [&counts, &total](const SQLite::Column &isi, qint64 howMany) {
-            total += howMany;
-            if (!isi.isNull()) {
-                const qint64 value = isi.getInt64();
-                if (value >= 1 && value <= 6) {
-                    counts[size_t(value - 1)] += howMany;
-                }
-            }
-        };
+        // Counted inside the indexes: every survey, then each ISI.
+        SQLite::Statement all(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
+        all.bind(1, projectId);
+        all.executeStep();
+        const qint64 everySurvey = all.getColumn(0).getInt64();
+        SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE isi = ? AND projectId = ?");
+        qint64 withIsi = 0;
+        for (int isi = 1; isi <= 6; ++isi) {
+            count.reset();
+            count.bind(1, isi);
+            count.bind(2, projectId);
+            count.executeStep();
+            counts[size_t(isi - 1)] = count.getColumn(0).getInt64();
+            withIsi += counts[size_t(isi - 1)];
+        }
         if (!item.hasPeriod()) {
-            // The whole project: the engine counts, nothing crosses over but six rows.
-            SQLite::Statement query(db, "SELECT isi, count(*) FROM surveys WHERE projectId = ? GROUP BY isi");
-            query.bind(1, projectId);
+            return isiDistributionFromCounts(counts, everySurvey);
+        }
+        // Days are compared as local instants, whatever form the stored time has, as the project screen does.
+        // One pass per ISI over the index, then the surveys without a usable ISI (they count in N only).
+        const auto take = [&item](SQLite::Statement &query) {
+            qint64 n = 0;
             while (query.executeStep()) {
-                add(query.getColumn(0), query.getColumn(1).getInt64());
-            }
-        } else {
-            // Days are compared as local instants, whatever form the stored time has, as the project screen does.
-            SQLite::Statement query(db, "SELECT isi, createdAt FROM surveys WHERE projectId = ?");
-            query.bind(1, projectId);
-            while (query.executeStep()) {
-                const SQLite::Column created = query.getColumn(1);
-                const std::optional<DateTime> time =
-                    DateTime::parseIso(QString::fromUtf8(static_cast<const char *>(created.getBlob()),
-                                                         created.getBytes()));
+                const SQLite::Column created = query.getColumn(0);
+                const std::optional<DateTime> time = DateTime::parseIso(
+                    QString::fromUtf8(static_cast<const char *>(created.getBlob()), created.getBytes()));
                 // A time that cannot be read cannot be placed in any period.
-                if (time && item.includes(localTimeKey(*time))) {
-                    add(query.getColumn(0), 1);
-                }
+                n += time && item.includes(localTimeKey(*time)) ? 1 : 0;
             }
+            return n;
+        };
+        qint64 total = 0;
+        SQLite::Statement one(db, "SELECT createdAt FROM surveys WHERE isi = ? AND projectId = ?");
+        for (int isi = 1; isi <= 6; ++isi) {
+            one.reset();
+            one.bind(1, isi);
+            one.bind(2, projectId);
+            counts[size_t(isi - 1)] = take(one);
+            total += counts[size_t(isi - 1)];
+        }
+        // Only a file from another tool holds surveys without one; looked for only when the counts say so.
+        if (everySurvey > withIsi) {
+            SQLite::Statement others(
+                db, "SELECT createdAt FROM surveys WHERE projectId = ? AND (isi IS NULL OR isi NOT IN (1, 2, 3, 4, 5, 6))");
+            others.bind(1, projectId);
+            total += take(others);
         }
         return isiDistributionFromCounts(counts, total);
     } catch (const std::exception &error) {
