@@ -172,6 +172,9 @@ private Q_SLOTS:
         QTest::newRow("version 1") << 1 << QStringList {} << QString();
         QTest::newRow("with our index")
             << 2 << QStringList {u"CREATE INDEX surveys_projectId ON surveys(projectId)"_s} << QString();
+        QTest::newRow("with the comparison's index")
+            << 2 << QStringList {u"CREATE INDEX surveys_isi_projectId ON surveys(isi, projectId, createdAt)"_s}
+            << QString();
         QTest::newRow("foreign projects table, no version")
             << 0 << QStringList {u"DROP TABLE projects"_s, u"CREATE TABLE projects(x)"_s}
             << notOurs;

@@ -458,6 +458,7 @@ private Q_SLOTS:
             {u"import_file"_s, u"Importar desde archivo"_s},
             {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
             {u"info"_s, u"Información"_s},
+            {u"compare"_s, u"Comparar con…"_s},
             {u"-"_s, u"-"_s},
             {u"delete"_s, u"Borrar Proyecto"_s},
         };

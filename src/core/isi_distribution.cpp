@@ -23,13 +23,20 @@ QString twoDecimals(double value)
 
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys)
 {
-    IsiDistribution d;
+    std::array<qint64, 6> counts{};
     for (const Survey &s : surveys) {
         if (s.isi >= 1 && s.isi <= 6) {
-            ++d.counts[size_t(s.isi - 1)];
+            ++counts[size_t(s.isi - 1)];
         }
     }
-    d.total = surveys.size();
+    return isiDistributionFromCounts(counts, surveys.size());
+}
+
+IsiDistribution isiDistributionFromCounts(const std::array<qint64, 6> &counts, qint64 total)
+{
+    IsiDistribution d;
+    d.counts = counts;
+    d.total = total;
     if (d.total == 0) {
         return d;
     }
@@ -50,7 +57,8 @@ IsiDistribution computeIsiDistribution(const QList<Survey> &surveys)
         inCategories += d.counts[i];
     }
     squares += double(d.total - inCategories) * d.isg * d.isg;
-    const double halfWidth = 1.96 * std::sqrt(squares / (n - 1.0)) / std::sqrt(n);
+    d.variance = squares / (n - 1.0);
+    const double halfWidth = 1.96 * std::sqrt(d.variance) / std::sqrt(n);
     d.hasInterval = true;
     d.intervalLow = std::clamp(d.isg - halfWidth, -1.0, 1.0);
     d.intervalHigh = std::clamp(d.isg + halfWidth, -1.0, 1.0);

@@ -19,6 +19,8 @@ struct IsiDistribution
     // Mean of the per-survey weights +-1.96 sample standard deviations / sqrt(N), clipped to [-1, 1].
     // Only meaningful with two surveys or more.
     bool hasInterval = false;
+    // Sample variance (divisor N - 1) of the per-survey weights, set along with the interval.
+    double variance = 0.0;
     double intervalLow = 0.0;
     double intervalHigh = 0.0;
 
@@ -29,6 +31,8 @@ struct IsiDistribution
 };
 
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys);
+// The same figures from counts already taken: surveys per ISI 1..6 and every survey (total >= their sum).
+IsiDistribution isiDistributionFromCounts(const std::array<qint64, 6> &counts, qint64 total);
 
 // "IC 95 %: 0.61 a 0.78 (n = 240)"; empty when there is no interval (fewer than two surveys).
 QString isgIntervalText(const IsiDistribution &distribution);

@@ -5,6 +5,7 @@
 #include "core/survey.h"
 #include "core/ulid.h"
 #include "services/google_sheets_service.h"
+#include "storage/comparison_read.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
@@ -46,7 +47,8 @@ QStringList schemaEntries(SQLite::Database &db)
 {
     return pragmaRows(db, "SELECT type, name, tbl_name FROM sqlite_master "
                           "WHERE NOT (type = 'index' AND (name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' OR name = '" +
-                              std::string(DatabaseHelper::kSurveysProjectIndex) + "')) ORDER BY type, name");
+                              std::string(DatabaseHelper::kSurveysProjectIndex) + "' OR name = '" +
+                              ComparisonRead::kIndexName + "')) ORDER BY type, name");
 }
 
 QStringList tableShape(SQLite::Database &db, const std::string &table)

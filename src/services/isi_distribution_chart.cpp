@@ -68,7 +68,10 @@ void paintIsiDistribution(QPainter &painter, const QRectF &rect, const IsiDistri
         painter.setPen(Qt::NoPen);
         painter.setBrush(track);
         painter.drawRoundedRect(QRectF(barLeft, barTop, barArea, barHeight), 3, 3);
-        const qreal length = largest > 0 ? barArea * qreal(distribution.count(isi)) / qreal(largest) : 0;
+        const qreal share = style.fullScalePercent > 0 ? distribution.percent(isi) / style.fullScalePercent
+                            : largest > 0                ? qreal(distribution.count(isi)) / qreal(largest)
+                                                         : 0;
+        const qreal length = barArea * std::min<qreal>(share, 1);
         if (length > 0) {
             painter.setBrush(colour);
             painter.drawRoundedRect(QRectF(barLeft, barTop, length, barHeight), 3, 3);

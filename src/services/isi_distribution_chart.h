@@ -14,6 +14,9 @@ struct IsiChartStyle
     QColor text;
     QColor bar;
     QColor contradictoryBar;
+    // When above 0, bars show each category's share of all surveys against this share as the full length, so
+    // that charts of groups of different size side by side compare; else they scale to the largest count.
+    qreal fullScalePercent = 0;
 };
 
 // Height that gives every one of the six rows room for its label in this font.

@@ -395,6 +395,11 @@ void drawLink(QPainter &painter, const Fonts &fonts, const PlacedText &text)
 
 } // namespace
 
+QFont reportFont(FontRole role)
+{
+    return Fonts().font(role);
+}
+
 QString isgText(double isg)
 {
     return QString::number(isg, 'f', 2);
@@ -509,6 +514,11 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
         }
         if (page.chart) {
             paintIsiDistribution(painter, *page.chart, layout.distribution, chartStyle);
+        }
+        for (const PlacedChart &placed : page.charts) {
+            IsiChartStyle style = chartStyle;
+            style.fullScalePercent = placed.fullScalePercent;
+            paintIsiDistribution(painter, placed.rect, placed.distribution, style);
         }
         FontRole current = FontRole::Regular12;
         QRgb colour = kBlack;

@@ -5,6 +5,7 @@
 #include "core/survey.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -41,12 +42,21 @@ struct PlacedText
     QString link; // when set, the text is a link annotation to this address
 };
 
+// A chart of its own distribution, for reports that show several side by side.
+struct PlacedChart
+{
+    QRectF rect;
+    IsiDistribution distribution;
+    qreal fullScalePercent = 0; // see IsiChartStyle
+};
+
 struct ReportPage
 {
     QList<PlacedText> texts;
     QList<qreal> rules; // vertical positions of full-width horizontal rules
     QList<QRectF> logos;
     std::optional<QRectF> chart;
+    QList<PlacedChart> charts;
 };
 
 struct ReportLayout
@@ -68,6 +78,9 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
 
 // The report as PDF bytes.
 QByteArray writePdf(const ReportLayout &layout, const Progress &progress = {});
+
+// The font the painter sets for a role, for layouts made outside this file.
+QFont reportFont(FontRole role);
 
 // Texts of the report.
 QString isgText(double isg);

@@ -1,5 +1,6 @@
 #include "database_helper.h"
 
+#include "comparison_read.h"
 #include "core/failure.h"
 #include "database_names.h"
 #include "engine_failure.h"
@@ -427,6 +428,7 @@ SQLite::Database &DatabaseHelper::database()
     // A project's surveys are found without reading the whole table. Not part of the version: files with
     // or without it read the same everywhere.
     db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
+    ComparisonRead::ensureIndex(*db);
     m_db = std::move(db);
     return *m_db;
 }

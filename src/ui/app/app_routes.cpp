@@ -1,11 +1,13 @@
 #include "ui/app/app_routes.h"
 
+#include "core/comparison.h"
 #include "core/failure.h"
 #include "core/project.h"
 #include "core/survey.h"
 #include "ui/app/not_found_screen.h"
 #include "ui/help/about_screen.h"
 #include "ui/help/help_screen.h"
+#include "ui/projects/compare_screen.h"
 #include "ui/projects/home_screen.h"
 #include "ui/projects/project_detail_screen.h"
 #include "ui/projects/project_edit_screen.h"
@@ -36,6 +38,11 @@ template <>
 QString expectedName<Survey>()
 {
     return u"Survey"_s;
+}
+template <>
+QString expectedName<Comparison>()
+{
+    return u"Comparison"_s;
 }
 
 } // namespace
@@ -94,6 +101,9 @@ Screen *generateRoute(const QString &name, const QVariant &argument, const AppCo
     }
     if (name == u"/survey-detail"_s) {
         return new SurveyDetailScreen(context, _getArgument<Survey>(name, argument));
+    }
+    if (name == u"/compare"_s) {
+        return new CompareScreen(context, _getArgument<Comparison>(name, argument));
     }
     if (name == u"/help"_s) {
         return new HelpScreen(context);

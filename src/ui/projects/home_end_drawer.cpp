@@ -63,6 +63,31 @@ QPushButton *HomeEndDrawer::addEntry(const QString &label, const QString &icon, 
     return entry;
 }
 
+QPushButton *HomeEndDrawer::insertEntry(int place, const QString &label, const QString &icon, const QString &name,
+                                        std::function<void()> action)
+{
+    QPushButton *entry = addEntry(label, icon, name);
+    // addEntry puts it last; the header band stands before the entries.
+    panelLayout()->removeWidget(entry);
+    panelLayout()->insertWidget(place + 1, entry);
+    // Tab follows the entries as they stand, not the order they were made in.
+    QList<QWidget *> entries;
+    for (int i = 0; i < panelLayout()->count(); ++i) {
+        QWidget *w = panelLayout()->itemAt(i)->widget();
+        if (w != nullptr && w->property("role") == u"drawerEntry"_s) {
+            entries.append(w);
+        }
+    }
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        setTabOrder(entries[i], entries[i + 1]);
+    }
+    connect(entry, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        close();
+        action();
+    });
+    return entry;
+}
+
 void HomeEndDrawer::setDatabaseName(const QString &shownName)
 {
     m_dbName->setText(shownName);

@@ -18,6 +18,10 @@ public:
     HomeEndDrawer(QWidget *host, std::function<void()> onExport, std::function<void()> onImport,
                   std::function<void()> onHelp, std::function<void()> onAbout);
 
+    // An entry at this place among the entries (0 is the first) that closes the drawer, then acts.
+    QPushButton *insertEntry(int place, const QString &label, const QString &icon, const QString &name,
+                             std::function<void()> action);
+
     void setDatabaseName(const QString &shownName);
     QString databaseName() const;
 

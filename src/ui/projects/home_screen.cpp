@@ -6,6 +6,7 @@
 #include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
+#include "ui/flows/compare_flow.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/home_end_drawer.h"
 #include "ui/projects/project_delegate.h"
@@ -86,6 +87,11 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
         this, [this] { _exportDatabase(); }, [this] { _importDatabase(); },
         [this] { this->context().navigator->pushNamed(u"/help"_s); },
         [this] { this->context().navigator->pushNamed(u"/about"_s); });
+    // After the database file entries, before help and about.
+    m_drawer->insertEntry(2, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
+        QPointer<HomeScreen> self(this);
+        CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
+    });
 
     // Reading order: search, list, create; the header's menu closes the round.
     setTabOrder(m_search, m_list);

@@ -3,6 +3,7 @@
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "ui/flows/compare_flow.h"
 #include "ui/flows/report_export.h"
 #include "ui/navigation/navigator.h"
 #include "ui/surveys/info_dialog_alert.h"
@@ -421,6 +422,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         ->setObjectName(u"importFileAction"_s);
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
     add(u"info"_s, u"Información"_s, Theme::icon(u"info"_s, Theme::darkGrey));
+    add(u"compare"_s, u"Comparar con…"_s, Theme::icon(u"group"_s, Theme::darkGrey));
+    menu->actions().constLast()->setObjectName(u"compareAction"_s);
     menu->addSeparator();
     add(u"delete"_s, u"Borrar Proyecto"_s, Theme::icon(u"delete"_s, Theme::error));
     return menu;
@@ -442,6 +445,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         addSheetLink();
     } else if (value == u"info"_s) {
         infoDialogAlert(window());
+    } else if (value == u"compare"_s) {
+        CompareFlow::start(window(), present(), context(), m_argument.id);
     } else if (value == u"delete"_s) {
         deleteAfterConfirmation();
     }

@@ -38,6 +38,12 @@ void IsiDistributionWidget::setDistribution(const IsiDistribution &distribution)
     update();
 }
 
+void IsiDistributionWidget::setFullScalePercent(qreal percent)
+{
+    m_fullScalePercent = percent;
+    update();
+}
+
 QSize IsiDistributionWidget::sizeHint() const
 {
     // Tighter rows than the report's: the list below needs the room.
@@ -52,5 +58,7 @@ QSize IsiDistributionWidget::minimumSizeHint() const
 void IsiDistributionWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintIsiDistribution(painter, QRectF(rect()), m_distribution, chartStyle());
+    IsiChartStyle style = chartStyle();
+    style.fullScalePercent = m_fullScalePercent;
+    paintIsiDistribution(painter, QRectF(rect()), m_distribution, style);
 }

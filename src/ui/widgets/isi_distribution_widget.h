@@ -15,6 +15,8 @@ public:
 
     void setDistribution(const IsiDistribution &distribution);
     const IsiDistribution &distribution() const { return m_distribution; }
+    // Bars as shares of all surveys against a common full length (see IsiChartStyle); 0 keeps counts.
+    void setFullScalePercent(qreal percent);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,4 +26,5 @@ protected:
 
 private:
     IsiDistribution m_distribution;
+    qreal m_fullScalePercent = 0;
 };

@@ -1,0 +1,349 @@
+#include "core/comparison.h"
+#include "services/comparison_report.h"
+#include "storage/comparison_read.h"
+#include "storage/database_helper.h"
+#include "support/gui_harness.h"
+#include "support/samples.h"
+#include "ui/projects/compare_chooser_dialog.h"
+#include "ui/projects/compare_screen.h"
+#include "ui/projects/home_end_drawer.h"
+#include "ui/projects/home_screen.h"
+#include "ui/projects/project_detail_screen.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Survey surveyAt(const QString &projectId, QDate day, QTime time, int isi)
+{
+    Survey s = sampleSurvey(projectId);
+    s.createdAt = DateTime(day, qint64(time.msecsSinceStartOfDay()) * 1000);
+    s.isi = isi;
+    return s;
+}
+
+// Surveys with these counts of ISI 1..6, one a day from the given day at noon.
+QList<Survey> withCounts(const QString &projectId, const QList<int> &counts, QDate first)
+{
+    QList<Survey> surveys;
+    QDate day = first;
+    for (int isi = 1; isi <= 6; ++isi) {
+        for (int n = 0; n < counts[isi - 1]; ++n) {
+            surveys.append(surveyAt(projectId, day, {12, 0}, isi));
+            day = day.addDays(1);
+        }
+    }
+    return surveys;
+}
+
+void store(const QList<Survey> &surveys)
+{
+    DatabaseHelper::instance().runTransaction([&surveys](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, surveys); });
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+// Comparing projects through the window: the chooser's rules, the screen's numbers and words, the keyboard,
+// and the two exports.
+class TestCompare : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiHarness> h;
+    Project first;
+    Project second;
+    Project empty;
+
+    CompareChooserDialog *openFromDrawer()
+    {
+        auto *home = h->top<HomeScreen>();
+        home->drawer()->open();
+        home->drawer()->findChild<QPushButton *>(u"compareEntryButton"_s)->click();
+        return qobject_cast<CompareChooserDialog *>(findDialog(u"compareChooserDialog"_s));
+    }
+
+    static QCheckBox *checkOf(CompareChooserDialog *dialog, const QString &name, int which = 0)
+    {
+        int seen = 0;
+        for (QCheckBox *check : dialog->findChildren<QCheckBox *>(u"itemCheck"_s)) {
+            if (check->text() == name && seen++ == which) {
+                return check;
+            }
+        }
+        return nullptr;
+    }
+
+    static QString labelText(QWidget *card, const QString &name)
+    {
+        auto *label = card->findChild<QLabel *>(name);
+        return label != nullptr ? label->text() : QString();
+    }
+
+    // Sets a row's date through its button and the calendar, as a user does.
+    static void pickDay(QPushButton *button, QDate day)
+    {
+        button->click();
+        QDialog *picker = nullptr;
+        QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
+        picker->findChild<QCalendarWidget *>()->setSelectedDate(day);
+        picker->findChild<QPushButton *>(u"pickerOkButton"_s)->click();
+        QTRY_COMPARE(button->text(), day.toString(u"dd/MM/yyyy"_s));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        h = std::make_unique<GuiHarness>();
+        h->app->resize(1000, 900);
+        first = sampleProject(u"Curso A"_s);
+        second = sampleProject(u"Curso B"_s);
+        empty = sampleProject(u"Sin datos"_s);
+        for (const Project &p : {first, second, empty}) {
+            h->projects->addProject(p);
+        }
+        store(withCounts(first.id, {10, 5, 3, 2, 1, 0}, {2024, 1, 1}));
+        store(withCounts(second.id, {4, 6, 5, 3, 2, 1}, {2024, 1, 1}));
+    }
+    void cleanup() { h.reset(); }
+
+    // Too few items, too many, an empty item or a reversed range: a message, and the dialog stays with the choice.
+    void chooserRules()
+    {
+        CompareChooserDialog *dialog = openFromDrawer();
+        QVERIFY(dialog != nullptr);
+        auto *compare = dialog->findChild<QPushButton *>(u"compareButton"_s);
+        compare->click();
+        QCOMPARE(dialog->problem(), u"Marque al menos 2 elementos para comparar."_s);
+        QVERIFY(dialog->isVisible());
+        // The message has room of its own: nothing lies over it.
+        const QRect message = dialog->findChild<QLabel *>(u"problemLabel"_s)->geometry();
+        QVERIFY(message.height() > 0);
+        QVERIFY(!message.intersects(dialog->findChild<QWidget *>(u"compareItemScroll"_s)->geometry()));
+        QVERIFY(message.bottom() < dialog->findChild<QPushButton *>(u"compareButton"_s)->geometry().top());
+        saveShot(dialog, u"compare_chooser_problem"_s);
+
+        // The search narrows the list by name or id; a ticked item stays in sight.
+        checkOf(dialog, u"Curso A"_s)->setChecked(true);
+        auto *search = dialog->findChild<QLineEdit *>(u"searchField"_s);
+        QTest::keyClicks(search, u"sin"_s);
+        QVERIFY(checkOf(dialog, u"Sin datos"_s)->isVisible());
+        QVERIFY(checkOf(dialog, u"Curso A"_s)->isVisible());
+        QVERIFY(!checkOf(dialog, u"Curso B"_s)->isVisible());
+        search->setText(second.id.toLower());
+        QVERIFY(checkOf(dialog, u"Curso B"_s)->isVisible());
+        QVERIFY(!checkOf(dialog, u"Sin datos"_s)->isVisible());
+        search->clear();
+
+        checkOf(dialog, u"Sin datos"_s)->setChecked(true);
+        compare->click();
+        QTRY_COMPARE(dialog->problem(), u"No hay encuestas en «Sin datos» (Todas las encuestas). Quítelo o cambie sus fechas."_s);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(h->top<HomeScreen>() != nullptr, true);
+
+        // The first project's surveys are one a day from 1 January 2024: none is before the 1st.
+        checkOf(dialog, u"Sin datos"_s)->setChecked(false);
+        checkOf(dialog, u"Curso B"_s)->setChecked(true);
+        auto *row = checkOf(dialog, u"Curso A"_s)->parentWidget();
+        pickDay(row->findChild<QPushButton *>(u"endDateButton"_s), {2024, 1, 1});
+        compare->click();
+        QTRY_VERIFY(dialog->problem().startsWith(u"No hay encuestas en «Curso A» (Hasta 01/01/2024)"_s));
+        pickDay(row->findChild<QPushButton *>(u"startDateButton"_s), {2024, 1, 5});
+        compare->click();
+        QCOMPARE(dialog->problem(),
+                 u"«Curso A»: «Desde» debe ser anterior a «Hasta» (el día de «Hasta» no se incluye)."_s);
+
+        // The same item twice.
+        row->findChild<QToolButton *>(u"clearDatesButton"_s)->click();
+        checkOf(dialog, u"Curso B"_s)->parentWidget()->findChild<QPushButton *>(u"addPeriodButton"_s)->click();
+        QVERIFY(checkOf(dialog, u"Curso B"_s, 1)->isChecked());
+        compare->click();
+        QCOMPARE(dialog->problem(), u"«Curso B» está marcado dos veces con el mismo periodo."_s);
+
+        checkOf(dialog, u"Sin datos"_s)->setChecked(true);
+        checkOf(dialog, u"Curso B"_s, 1)->setChecked(true);
+        checkOf(dialog, u"Curso B"_s, 1)->parentWidget()->findChild<QPushButton *>(u"addPeriodButton"_s)->click();
+        compare->click();
+        QCOMPARE(dialog->problem(), u"Se pueden comparar como máximo 4 elementos; hay 5 marcados."_s);
+
+        dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"compareChooserDialog"_s) == nullptr);
+        QVERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    // Two projects side by side; the expected numbers were worked out apart from the program (ISGs by hand, the
+    // tests with SciPy, as in tst_comparison).
+    void twoProjects()
+    {
+        CompareChooserDialog *dialog = openFromDrawer();
+        checkOf(dialog, u"Curso A"_s)->setChecked(true);
+        checkOf(dialog, u"Curso B"_s)->setChecked(true);
+        dialog->findChild<QPushButton *>(u"compareButton"_s)->click();
+        QTRY_VERIFY(h->top<CompareScreen>() != nullptr);
+        QTRY_VERIFY(findDialog(u"compareChooserDialog"_s) == nullptr);
+        CompareScreen *screen = h->top<CompareScreen>();
+        saveShot(h->app.get(), u"compare_two"_s);
+
+        const QList<QWidget *> cards = screen->findChildren<QWidget *>(u"compareCard"_s);
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(labelText(cards[0], u"itemName"_s), u"Curso A"_s);
+        QCOMPARE(labelText(cards[0], u"itemPeriod"_s), u"Todas las encuestas"_s);
+        QCOMPARE(labelText(cards[0], u"itemCount"_s), u"N: 21"_s);
+        // (10 + 0.5 * 5 - 0.5 * 2 - 1) / 21 = 0.5; (4 + 0.5 * 6 - 0.5 * 3 - 2) / 21 = 0.1667
+        QCOMPARE(labelText(cards[0], u"itemIsg"_s), u"ISG: 0.50 - Satisfactorio"_s);
+        QCOMPARE(labelText(cards[1], u"itemIsg"_s), u"ISG: 0.17 - Neutral"_s);
+        QCOMPARE(labelText(cards[1], u"itemContradictory"_s), u"Contradictorias: 4.8 % (1)"_s);
+        QVERIFY(labelText(cards[0], u"itemInterval"_s).startsWith(u"IC 95 %: "_s));
+        QCOMPARE(screen->findChild<QLabel *>(u"welchVerdict"_s)->text(), u"Sin diferencia significativa (p = 0.09)"_s);
+        QCOMPARE(screen->findChild<QLabel *>(u"homogeneityVerdict"_s)->text(),
+                 u"Sin diferencia significativa (p = 0.45)"_s);
+        QCOMPARE(screen->findChild<QLabel *>(u"homogeneityWarning"_s)->text(), u"Pocas respuestas para esta prueba"_s);
+
+        // Tab reaches both exports; Esc goes back.
+        QList<QWidget *> reached;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QVERIFY(reached.contains(screen->findChild<QPushButton *>(u"exportPdfButton"_s)));
+        QVERIFY(reached.contains(screen->findChild<QPushButton *>(u"exportCsvButton"_s)));
+
+        // The CSV: one row per item, then the test lines.
+        const QString csvPath = h->platform.root() + u"/comparacion.csv"_s;
+        h->platform.nextSavePath = csvPath;
+        screen->findChild<QPushButton *>(u"exportCsvButton"_s)->click();
+        QTRY_VERIFY(QFile::exists(csvPath));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(csv.readAll()).split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines[0], u"Proyecto,Periodo,N,ISG,IC 95 % inferior,IC 95 % superior,ISI 1,ISI 2,ISI 3,ISI 4,ISI 5,ISI 6"_s);
+        QVERIFY2(lines[1].startsWith(u"Curso A,Todas las encuestas,21,0.5000,"_s), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(u",10,5,3,2,1,0"_s), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(u"Curso B,Todas las encuestas,21,0.1667,"_s), qPrintable(lines[2]));
+        QCOMPARE(lines[3], QString());
+        QVERIFY2(lines[5].startsWith(u"t de Welch (diferencia de ISG),0.3333,-0.0507,0.7174,1.7541,40.00,0.08707,"_s),
+                 qPrintable(lines[5]));
+        QVERIFY2(lines[6].startsWith(u"Chi-cuadrado de homogeneidad (ISI),,,,4.6957,5,0.4541,"_s), qPrintable(lines[6]));
+        QVERIFY(lines[6].endsWith(u"Pocas respuestas para esta prueba"_s));
+        QTRY_VERIFY(h->messages.contains(u"CSV guardado exitosamente"_s));
+
+        // The PDF holds the same numbers and words.
+        const QString pdfPath = h->platform.root() + u"/comparacion.pdf"_s;
+        h->platform.nextSavePath = pdfPath;
+        screen->findChild<QPushButton *>(u"exportPdfButton"_s)->click();
+        QTRY_VERIFY2(QFile::exists(pdfPath), qPrintable(h->messages.join(u'\n')));
+        QCOMPARE(h->platform.lastSaveTitle, u"Guardar PDF"_s);
+        const QString text = pdfText(pdfPath);
+        for (const QString &expected : {u"Comparación de proyectos"_s, u"0.50 - Satisfactorio"_s, u"0.17 - Neutral"_s,
+                                        u"Sin diferencia significativa (p = 0.09)"_s,
+                                        u"Sin diferencia significativa (p = 0.45)"_s,
+                                        u"Pocas respuestas para esta prueba"_s}) {
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+    }
+
+    // "Comparar con…" starts with the project ticked; one project over two periods, one with a single survey.
+    void periodsOfOneProject()
+    {
+        h->navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(first));
+        h->app->findChild<QAction *>(u"compareAction"_s)->trigger();
+        CompareChooserDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<CompareChooserDialog *>(findDialog(u"compareChooserDialog"_s))) != nullptr);
+        QVERIFY(checkOf(dialog, u"Curso A"_s)->isChecked());
+        QCOMPARE(dialog->findChildren<QCheckBox *>(u"itemCheck"_s).first()->text(), u"Curso A"_s);
+
+        // Surveys one a day from 1 January at noon: up to the 11th (excluded) are ten, from the 20th on one.
+        auto *row = checkOf(dialog, u"Curso A"_s)->parentWidget();
+        row->findChild<QPushButton *>(u"addPeriodButton"_s)->click();
+        pickDay(row->findChild<QPushButton *>(u"endDateButton"_s), {2024, 1, 11});
+        pickDay(checkOf(dialog, u"Curso A"_s, 1)->parentWidget()->findChild<QPushButton *>(u"startDateButton"_s),
+                {2024, 1, 21});
+        QCOMPARE(dialog->items().size(), 2);
+        dialog->findChild<QPushButton *>(u"compareButton"_s)->click();
+        const QPointer<CompareChooserDialog> chooser(dialog);
+        QTRY_VERIFY2(h->top<CompareScreen>() != nullptr, qPrintable(chooser ? chooser->problem() : QString()));
+        CompareScreen *screen = h->top<CompareScreen>();
+        const QList<QWidget *> cards = screen->findChildren<QWidget *>(u"compareCard"_s);
+        QCOMPARE(labelText(cards[0], u"itemPeriod"_s), u"Hasta 11/01/2024"_s);
+        QCOMPARE(labelText(cards[0], u"itemCount"_s), u"N: 10"_s);
+        QCOMPARE(labelText(cards[1], u"itemPeriod"_s), u"Desde 21/01/2024"_s);
+        QCOMPARE(labelText(cards[1], u"itemCount"_s), u"N: 1"_s);
+        QCOMPARE(labelText(cards[1], u"itemInterval"_s), u"Sin intervalo: hace falta un mínimo de 2 encuestas."_s);
+        QCOMPARE(screen->findChild<QLabel *>(u"welchVerdict"_s)->text(), u"No calculada (ver notas)."_s);
+        QStringList notes;
+        for (QLabel *note : screen->findChildren<QLabel *>(u"comparisonNote"_s)) {
+            notes << note->text();
+        }
+        QVERIFY2(notes.contains(u"«Curso A» (Desde 21/01/2024) tiene menos de 2 encuestas: no tiene intervalo y no "
+                                u"entra en las pruebas."_s),
+                 qPrintable(notes.join(u'\n')));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(h->top<ProjectDetailScreen>() != nullptr);
+    }
+
+    // A survey without an ISI (possible only in a file from another tool) counts in N and in no category, in a
+    // whole project and in a period alike.
+    void surveysWithoutIsi()
+    {
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        db.exec("UPDATE surveys SET isi = NULL WHERE id = (SELECT id FROM surveys WHERE isi = 1 LIMIT 1)");
+        const ComparisonItem whole {first.id, first.name, {}, {}};
+        const ComparisonItem days {first.id, first.name, QDate(2023, 12, 1), QDate(2024, 2, 1)};
+        for (const ComparisonItem &item : {whole, days}) {
+            const IsiDistribution d = ComparisonRead::readItem(db, item);
+            QCOMPARE(d.total, 21);
+            QCOMPARE(d.count(1), 9);
+            QCOMPARE(d.count(2) + d.count(3) + d.count(4) + d.count(5) + d.count(6), 11);
+        }
+        // From 11 January: the ten ISI 1 surveys (one now without ISI) were on the 1st to the 10th.
+        const IsiDistribution later = ComparisonRead::readItem(db, {first.id, first.name, QDate(2024, 1, 11), {}});
+        QCOMPARE(later.total, 11);
+        QCOMPARE(later.count(1), 0);
+    }
+
+    // At the smallest window the cards go one under another and nothing is cut.
+    void smallestWindow()
+    {
+        QList<ComparedItem> items;
+        for (const Project &p : {first, second}) {
+            const ComparisonItem item {p.id, p.name, {}, {}};
+            items.append({item, ComparisonRead::readItem(DatabaseHelper::instance().database(), item)});
+        }
+        h->navigator()->pushNamed(u"/compare"_s, QVariant::fromValue(Comparison::build(items)));
+        h->app->resize(h->app->minimumSize());
+        QApplication::processEvents();
+        CompareScreen *screen = h->top<CompareScreen>();
+        const QList<QWidget *> cards = screen->findChildren<QWidget *>(u"compareCard"_s);
+        QTRY_VERIFY(cards[1]->geometry().top() > cards[0]->geometry().bottom());
+        QVERIFY(cards[0]->width() <= screen->width());
+        saveShot(h->app.get(), u"compare_small"_s);
+    }
+};
+
+QTEST_MAIN(TestCompare)
+#include "tst_compare.moc"
