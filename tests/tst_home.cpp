@@ -120,9 +120,15 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList {u"edit:Editar Proyecto"_s, u"update_csv:Sincronizar con Google Form"_s,
                                        u"add_csv_url:Añadir URL de CSV - Google Form"_s, u"-"_s,
                                        u"delete:Eliminar Proyecto"_s}));
+        QStringList names;
+        for (QAction *a : menu->actions()) {
+            names << a->objectName();
+        }
+        QCOMPARE(names, (QStringList {u"editAction"_s, u"updateCsvAction"_s, u"addCsvUrlAction"_s, QString(),
+                                      u"deleteAction"_s}));
         delete menu;
 
-        home()->runMenuAction(u"edit"_s, p);
+        QVERIFY(chooseRowMenuEntry(home(), p.id, u"editAction"_s));
         QVERIFY(h->top<ProjectEditScreen>() != nullptr);
         h->navigator()->pop();
 
@@ -153,7 +159,7 @@ private Q_SLOTS:
         // The link dialog from the home screen starts empty even with a stored link.
         Project linked = p.copyWith(u"https://guardado"_s);
         h->projects->updateProject(linked);
-        home()->runMenuAction(u"add_csv_url"_s, linked);
+        QVERIFY(chooseRowMenuEntry(home(), linked.id, u"addCsvUrlAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
@@ -170,7 +176,7 @@ private Q_SLOTS:
         h->projects->addProject(gone);
 
         const auto answer = [&](const QString &button) {
-            home()->runMenuAction(u"delete"_s, gone);
+            QVERIFY(chooseRowMenuEntry(home(), gone.id, u"deleteAction"_s));
             QDialog *dialog = nullptr;
             QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
             QCOMPARE(dialog->findChild<QLabel *>(u"confirmText"_s)->text(),

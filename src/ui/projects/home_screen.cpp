@@ -225,9 +225,7 @@ QMenu *HomeScreen::buildRowMenu(const Project &project)
     menu->setObjectName(u"projectMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto add = [this, menu, project](const QString &value, const QString &label, const QIcon &icon) {
-        QAction *action = menu->addAction(icon, label);
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value, project] { runMenuAction(value, project); });
+        connect(Widgets::menuEntry(menu, value, label, icon), &QAction::triggered, this, [this, value, project] { runMenuAction(value, project); });
     };
     add(u"edit"_s, u"Editar Proyecto"_s, Theme::icon(u"edit"_s, Theme::darkGrey));
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));

@@ -44,17 +44,12 @@ constexpr int kMinimumListRows = 3;
 // Room under the list for the floating button.
 constexpr int kBottomBandHeight = 60;
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 // A band in a colour at 10 % with its texts in another, under its object name.
 void paintBand(QFrame *band, const QColor &background, const QColor &text)
 {
     const QString name = band->objectName();
     band->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; } QFrame#%1 QLabel { color: %3; }"_s.arg(
-        name, rgba(background, 0.10), text.name()));
+        name, Theme::cssRgba(background, 0.10), text.name()));
 }
 
 QLabel *boldLabel(const QString &text, const QString &name = {})
@@ -187,7 +182,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     listColumn->setSpacing(6);
     m_filterChip->setObjectName(u"filterChip"_s);
     m_filterChip->setStyleSheet(u"QFrame#filterChip { background: %1; border: 1px solid %2; border-radius: 16px; }"_s.arg(
-        rgba(Theme::primary, 0.06), Theme::separator.name()));
+        Theme::cssRgba(Theme::primary, 0.06), Theme::separator.name()));
     auto *chipRow = new QHBoxLayout(m_filterChip);
     chipRow->setContentsMargins(12, 2, 4, 2);
     chipRow->setSpacing(6);
@@ -374,7 +369,7 @@ void ProjectDetailScreen::showStatistics()
     m_contradictoryPanel->setVisible(any && m_distribution.contradictory() > 0);
     m_chart->setVisible(any);
     if (any) {
-        const QColor colour(isgClassColor(classifyISG(m_distribution.isg)));
+        const QColor colour = Theme::isgClassColour(classifyISG(m_distribution.isg));
         // A style sheet costs a re-polish of the panel: set only when the class changes.
         if (colour != m_isgColour) {
             m_isgColour = colour;
@@ -407,9 +402,7 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
     auto *menu = new QMenu(m_menuButton);
     menu->setObjectName(u"projectMenu"_s);
     const auto add = [this, menu](const QString &value, const QString &label, const QIcon &icon) {
-        QAction *action = menu->addAction(icon, label);
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { runMenuAction(value); });
+        connect(Widgets::menuEntry(menu, value, label, icon), &QAction::triggered, this, [this, value] { runMenuAction(value); });
     };
     add(u"csv"_s, u"Exportar a CSV"_s, Theme::icon(u"grid_on"_s, Theme::darkGrey));
     add(u"pdf"_s, u"Exportar a PDF"_s, Theme::icon(u"notes"_s, Theme::darkGrey));

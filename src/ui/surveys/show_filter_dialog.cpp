@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCoroSignal>
@@ -17,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 // Chips and date buttons are this dialog's own; their look is built from the theme's colours.
 QString dialogStyle()
 {
@@ -34,7 +30,7 @@ QPushButton[role="dateButton"] { background: %1; color: %6; border: 1px solid %3
     padding: 8px 10px; }
 QPushButton[role="dateButton"][dateSet="true"] { color: %5; font-weight: bold; }
 QPushButton[role="dateButton"]:focus { border: 2px solid %5; }
-)"_s.arg(Theme::surface.name(), Theme::nearBlack.name(), Theme::separator.name(), rgba(Theme::primary, 0.12),
+)"_s.arg(Theme::surface.name(), Theme::nearBlack.name(), Theme::separator.name(), Theme::cssRgba(Theme::primary, 0.12),
          Theme::primary.name(), Theme::grey.name());
 }
 
@@ -106,14 +102,8 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancelar"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    cancel->setProperty("role", u"text"_s);
-    cancel->setAutoDefault(false);
-    auto *apply = new QPushButton(u"Aplicar"_s, this);
-    apply->setObjectName(u"applyButton"_s);
-    apply->setProperty("role", u"text"_s);
-    apply->setAutoDefault(false);
+    auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, this);
+    auto *apply = Widgets::dialogButton(u"Aplicar"_s, u"applyButton"_s, u"text"_s, this);
     buttons->addWidget(cancel);
     buttons->addWidget(apply);
     column->addSpacing(4);
@@ -181,14 +171,8 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     column->addWidget(calendar);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancelar"_s, picker);
-    cancel->setObjectName(u"pickerCancelButton"_s);
-    cancel->setProperty("role", u"text"_s);
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(u"Aceptar"_s, picker);
-    ok->setObjectName(u"pickerOkButton"_s);
-    ok->setProperty("role", u"text"_s);
-    ok->setAutoDefault(false);
+    auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"pickerCancelButton"_s, u"text"_s, picker);
+    auto *ok = Widgets::dialogButton(u"Aceptar"_s, u"pickerOkButton"_s, u"text"_s, picker);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     column->addLayout(buttons);

@@ -6,8 +6,10 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -145,6 +147,27 @@ QWidget *loadingPage(QWidget *parent)
     spinner->setMaximumWidth(200);
     column->addWidget(spinner, 0, Qt::AlignCenter);
     return page;
+}
+
+QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setProperty("role", role);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon)
+{
+    QAction *action = menu->addAction(icon, label);
+    action->setData(value);
+    QString name;
+    for (const QString &word : value.split(u'_', Qt::SkipEmptyParts)) {
+        name += name.isEmpty() ? word : word.left(1).toUpper() + word.mid(1);
+    }
+    action->setObjectName(name + u"Action"_s);
+    return action;
 }
 
 } // namespace Widgets
