@@ -7,9 +7,9 @@
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
 #include "ui/flows/sheet_link_dialog.h"
+#include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/message_bar.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -100,11 +100,14 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     if (!fields->contains(project.id)) {
         fields->insert(project.id, LinkFieldState {project.csvUrl, int(project.csvUrl.size())});
     }
-    QPointer<SheetLinkDialog> dialog = new SheetLinkDialog(dialogParent, project.name, fields->value(project.id));
+    auto *dialog = new SheetLinkDialog(dialogParent, project.name, fields->value(project.id));
     QObject::connect(dialog, &SheetLinkDialog::openRequested, dialog,
                      [context](const QUrl &address) { openExampleLink(context, address); });
     QObject::connect(dialog, &SheetLinkDialog::notice, context.messages,
                      [context](const QString &text) { context.messages->showMessage(text); });
+    // Whatever is typed stays with the screen, saved or not, for the next time the dialog opens.
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [fields, dialog, id = project.id] { (*fields)[id] = dialog->fieldState(); });
     QObject::connect(dialog, &SheetLinkDialog::saveRequested, dialog, [context, project, dialog] {
         try {
             context.projects->updateProject(project.copyWith(dialog->link()));
@@ -114,21 +117,13 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
         }
         dialog->accept();
     });
-    dialog->show();
-    // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) {
+    const std::optional<QString> link =
+        co_await acceptedValue(dialog, [](SheetLinkDialog *saved) { return saved->link(); });
+    if (!link) {
         co_return std::nullopt;
     }
-    // Whatever is typed stays with the screen, saved or not, for the next time the dialog opens.
-    (*fields)[project.id] = dialog->fieldState();
-    std::optional<Project> saved;
-    if (result == QDialog::Accepted) {
-        saved = project.copyWith(dialog->link());
-        importAndReport(viewPresent, context, saved->csvUrl, project.id, u"Datos importados correctamente"_s);
-    }
-    dialog->deleteLater();
-    co_return saved;
+    importAndReport(viewPresent, context, *link, project.id, u"Datos importados correctamente"_s);
+    co_return project.copyWith(*link);
 }
 
 QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,

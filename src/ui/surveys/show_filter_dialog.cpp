@@ -2,11 +2,11 @@
 
 #include "core/date_time.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/widgets.h"
 
 #include <QCalendarWidget>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -155,7 +155,7 @@ QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
 
 QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current)
 {
-    QPointer<QDialog> picker = new QDialog(parent);
+    auto *picker = new QDialog(parent);
     picker->setObjectName(u"datePickerDialog"_s);
     picker->setWindowTitle(u"Seleccionar fecha"_s);
     // A click outside it closes it without a choice.
@@ -180,33 +180,14 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     QObject::connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
     // A double click or Enter on a day chooses it at once.
     QObject::connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    picker->show();
     calendar->setFocus();
-    const int result = co_await qCoro(picker.data(), &QDialog::finished);
-    std::optional<QDate> chosen;
-    if (picker) {
-        if (result == QDialog::Accepted) {
-            chosen = calendar->selectedDate();
-        }
-        picker->deleteLater();
-    }
-    co_return chosen;
+    co_return co_await acceptedValue(picker, [calendar](QDialog *) { return calendar->selectedDate(); });
 }
 
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
-    QPointer<SurveyFilterDialog> dialog =
-        new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
-    dialog->show();
+    auto *dialog = new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
-    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    std::optional<SurveyFilter> chosen;
-    if (dialog) {
-        if (result == QDialog::Accepted) {
-            chosen = dialog->working();
-        }
-        dialog->deleteLater();
-    }
-    co_return chosen;
+    co_return co_await acceptedValue(dialog, [](SurveyFilterDialog *accepted) { return accepted->working(); });
 }

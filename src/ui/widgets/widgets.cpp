@@ -149,6 +149,14 @@ QWidget *loadingPage(QWidget *parent)
     return page;
 }
 
+QPixmap transparentPixmap(QSize size, qreal ratio)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
 QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);

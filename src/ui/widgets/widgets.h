@@ -4,6 +4,7 @@
 #include "ui/widgets/elided_label.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 class QAction;
@@ -27,6 +28,8 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent = nullptr)
 // A frameless scroll area for a whole page, sizing its content to its width. Not a Tab stop of its own: Tab goes
 // from control to control and the page follows the focus.
 QScrollArea *pageScroll(const QString &objectName = {}, QWidget *parent = nullptr);
+// A clear pixmap of the given size in logical pixels, sharp on a screen of that pixel ratio.
+QPixmap transparentPixmap(QSize size, qreal ratio);
 // A dialog's button in one of the style sheet's roles ("text", "raised"). It does not take Enter just for having the
 // keyboard: the dialog says which button Enter presses.
 QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent);
