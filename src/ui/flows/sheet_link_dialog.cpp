@@ -59,12 +59,7 @@ SheetLinkDialog::SheetLinkDialog(QWidget *parent, const QString &projectName, co
     examples->addWidget(copyExample);
     examples->addStretch(1);
     column->addLayout(examples);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, save}, 4));
 
     connect(openForm, &QPushButton::clicked, this,
             [this] { Q_EMIT openRequested(QUrl(QString::fromUtf16(BuildSettings::kExampleFormUrl))); });

@@ -100,14 +100,10 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
     connect(m_end, &QPushButton::clicked, this, [this] { pickDate(false); });
     showDates();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, this);
     auto *apply = Widgets::dialogButton(u"Aplicar"_s, u"applyButton"_s, u"text"_s, this);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
     column->addSpacing(4);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, apply}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -169,13 +165,9 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setSelectedDate(current.value_or(QDate::currentDate()));
     column->addWidget(calendar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"pickerCancelButton"_s, u"text"_s, picker);
     auto *ok = Widgets::dialogButton(u"Aceptar"_s, u"pickerOkButton"_s, u"text"_s, picker);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, ok}));
     QObject::connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
     // A double click or Enter on a day chooses it at once.

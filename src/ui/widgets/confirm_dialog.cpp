@@ -2,10 +2,10 @@
 
 #include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 #include "ui/widgets/wrapping_label.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,17 +31,13 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     auto *body = new WrappingLabel(text, dialog);
     body->setObjectName(u"confirmText"_s);
     column->addWidget(body);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto *cancel = new QPushButton(u"Cancelar"_s, dialog);
     cancel->setObjectName(u"cancelButton"_s);
     cancel->setProperty("role", u"text"_s);
     auto *remove = new QPushButton(u"Eliminar"_s, dialog);
     remove->setObjectName(u"deleteButton"_s);
     remove->setProperty("role", u"danger"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, remove}));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     cancel->setFocus();

@@ -166,6 +166,19 @@ QPushButton *dialogButton(const QString &text, const QString &objectName, const 
     return button;
 }
 
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing)
+{
+    auto *row = new QHBoxLayout;
+    if (spacing >= 0) {
+        row->setSpacing(spacing);
+    }
+    row->addStretch(1);
+    for (QWidget *button : buttons) {
+        row->addWidget(button);
+    }
+    return row;
+}
+
 QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon)
 {
     QAction *action = menu->addAction(icon, label);

@@ -7,7 +7,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include <initializer_list>
+
 class QAction;
+class QHBoxLayout;
 class QIcon;
 class QMenu;
 class QPushButton;
@@ -33,6 +36,8 @@ QPixmap transparentPixmap(QSize size, qreal ratio);
 // A dialog's button in one of the style sheet's roles ("text", "raised"). It does not take Enter just for having the
 // keyboard: the dialog says which button Enter presses.
 QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent);
+// A dialog's closing buttons in a row at its right end; spacing -1 keeps the style's.
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing = -1);
 // A menu entry whose data is its value ("add_csv_url") and whose object name is made from it ("addCsvUrlAction"),
 // so tests can trigger the real entry.
 QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon);
