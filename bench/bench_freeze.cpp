@@ -7,11 +7,14 @@
 #include "support/samples.h"
 #include "ui/projects/home_screen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,13 @@ namespace {
 double longestGap(GuiHarness &harness, const Project &project)
 {
     const qsizetype before = harness.messages.size();
+    // The row menu's real entry, built before the clock starts.
+    std::unique_ptr<QMenu> menu(harness.top<HomeScreen>()->buildRowMenu(project));
+    QAction *update = menu->findChild<QAction *>(u"updateCsvAction"_s);
+    if (update == nullptr) {
+        std::fprintf(stderr, "no updateCsvAction in the row menu\n");
+        std::exit(1);
+    }
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -34,7 +44,7 @@ double longestGap(GuiHarness &harness, const Project &project)
         last = now;
     });
     tick.start();
-    harness.top<HomeScreen>()->runMenuAction(u"update_csv"_s, project);
+    update->trigger();
     while (harness.messages.size() == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

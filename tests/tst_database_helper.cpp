@@ -6,7 +6,6 @@
 #include "storage/database_names.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
-#include "support/gui_harness.h"
 #include "support/samples.h"
 
 #include <SQLiteCpp/Database.h>
@@ -376,5 +375,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDatabaseHelper)
+QTEST_GUILESS_MAIN(TestDatabaseHelper)
 #include "tst_database_helper.moc"

@@ -14,6 +14,7 @@
 #include "ui/surveys/survey_detail_screen.h"
 #include "ui/surveys/survey_edit_screen.h"
 #include "ui/surveys/survey_form_screen.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/collapsible_section.h"
 #include "ui/widgets/form.h"
 
@@ -42,6 +43,21 @@ class TestFrame : public QObject
 private Q_SLOTS:
     void init() { h = std::make_unique<GuiHarness>(); }
     void cleanup() { h.reset(); }
+
+    void themeColours()
+    {
+        QCOMPARE(Theme::isgClassColour(IsgClass::Satisfactory), QColor(u"#105645"_s));
+        QCOMPARE(Theme::isgClassColour(IsgClass::Neutral), QColor(u"#EF943A"_s));
+        QCOMPARE(Theme::isgClassColour(IsgClass::Unsatisfactory), QColor(u"#A02A2A"_s));
+        QCOMPARE(Theme::cssRgba(Theme::primary, 0.08), u"rgba(0, 78, 155, 0.08)"_s);
+        // The style sheet in use has every colour name filled in from the brand colours.
+        const QString sheet = Theme::styleSheet();
+        QVERIFY(!sheet.contains(u'@'));
+        QVERIFY(sheet.contains(u"QPushButton[role=\"raised\"] {\n    outline: none; background: #004E9B; color: #FFFFFF;"_s));
+        QVERIFY(sheet.contains(u"QPushButton[role=\"danger\"]:hover { background: rgba(160, 42, 42, 0.08); }"_s));
+        QVERIFY(sheet.contains(u"QToolButton[role=\"icon\"]:hover { background: rgba(0, 0, 0, 0.06); }"_s));
+        QCOMPARE(qApp->styleSheet(), sheet);
+    }
 
     void rootWindow()
     {

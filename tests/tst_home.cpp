@@ -121,9 +121,15 @@ private Q_SLOTS:
                                        u"import_file:Importar desde archivo"_s,
                                        u"add_csv_url:Añadir URL de CSV - Google Form"_s, u"-"_s,
                                        u"delete:Eliminar Proyecto"_s}));
+        QStringList names;
+        for (QAction *a : menu->actions()) {
+            names << a->objectName();
+        }
+        QCOMPARE(names, (QStringList {u"editAction"_s, u"updateCsvAction"_s, u"addCsvUrlAction"_s, QString(),
+                                      u"deleteAction"_s}));
         delete menu;
 
-        home()->runMenuAction(u"edit"_s, p);
+        QVERIFY(chooseRowMenuEntry(home(), p.id, u"editAction"_s));
         QVERIFY(h->top<ProjectEditScreen>() != nullptr);
         h->navigator()->pop();
 
@@ -154,7 +160,7 @@ private Q_SLOTS:
         // The link dialog from the home screen starts empty even with a stored link.
         Project linked = p.copyWith(u"https://guardado"_s);
         h->projects->updateProject(linked);
-        home()->runMenuAction(u"add_csv_url"_s, linked);
+        QVERIFY(chooseRowMenuEntry(home(), linked.id, u"addCsvUrlAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
@@ -171,7 +177,7 @@ private Q_SLOTS:
         h->projects->addProject(gone);
 
         const auto answer = [&](const QString &button) {
-            home()->runMenuAction(u"delete"_s, gone);
+            QVERIFY(chooseRowMenuEntry(home(), gone.id, u"deleteAction"_s));
             QDialog *dialog = nullptr;
             QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
             QCOMPARE(dialog->findChild<QLabel *>(u"confirmText"_s)->text(),

@@ -35,7 +35,7 @@ private Q_SLOTS:
         auto *home = h.top<HomeScreen>();
         QVERIFY(home);
 
-        home->runMenuAction(u"update_csv"_s, project);
+        QVERIFY(chooseRowMenuEntry(home, project.id, u"updateCsvAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = findDialog(u"importProgress"_s)) != nullptr, 2000);
         auto *progress = qobject_cast<QProgressDialog *>(dialog);

@@ -7,9 +7,11 @@
 #include "support/samples.h"
 #include "support/sheet_server.h"
 #include "ui/flows/project_service.h"
+#include "ui/flows/sheet_link_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,32 @@ private Q_SLOTS:
     {
         server.reset();
         h.reset();
+    }
+
+    void dialogAsksAndLeavesTheWorkToItsFlow()
+    {
+        SheetLinkDialog dialog(h->app.get(), u"Curso"_s, LinkFieldState {u"  https://a.b/c "_s, 0, 2, 9});
+        QSignalSpy saves(&dialog, &SheetLinkDialog::saveRequested);
+        QSignalSpy notices(&dialog, &SheetLinkDialog::notice);
+        QSignalSpy opens(&dialog, &SheetLinkDialog::openRequested);
+        // The field comes back as it was left, selection included.
+        QCOMPARE(dialog.fieldState().text, u"  https://a.b/c "_s);
+        QCOMPARE(dialog.fieldState().selectionStart, 2);
+        QCOMPARE(dialog.fieldState().selectionLength, 9);
+        QCOMPARE(dialog.link(), u"https://a.b/c"_s);
+        press(&dialog, u"saveButton"_s);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected)); // closing is the flow's to do, once the link is stored
+        field(&dialog)->setText(u"   "_s);
+        press(&dialog, u"saveButton"_s);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), u"Debe ingresar una URL"_s);
+        press(&dialog, u"openFormButton"_s);
+        QCOMPARE(opens.size(), 1);
+        QVERIFY(h->platform.launched.isEmpty()); // the flow opens links, not the dialog
+        QCOMPARE(storedLink(), QString());
+        QVERIFY(h->messages.isEmpty());
     }
 
     void blankLinkIsRefusedAndCancelStoresNothing()

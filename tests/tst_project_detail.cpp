@@ -145,6 +145,9 @@ class TestProjectDetail : public QObject
         return screen != nullptr && screen->isLoaded() ? screen : nullptr;
     }
 
+    // The menu of the screen's header.
+    QMenu *projectMenu() { return h->app->findChild<QToolButton *>(u"projectMenuButton"_s)->menu(); }
+
     void store(const QList<Survey> &surveys)
     {
         for (const Survey &s : surveys) {
@@ -470,13 +473,19 @@ private Q_SLOTS:
                 QVERIFY(menu->actions()[i]->isEnabled());
             }
         }
+        QStringList names;
+        for (QAction *a : menu->actions()) {
+            names << a->objectName();
+        }
+        QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"updateCsvAction"_s, u"addCsvUrlAction"_s,
+                                      u"infoAction"_s, QString(), u"deleteAction"_s}));
         for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {
             auto *button = h->app->findChild<QToolButton *>(QString::fromLatin1(name));
             QVERIFY(!button->toolTip().isEmpty());
             QCOMPARE(button->accessibleName(), button->toolTip());
         }
 
-        screen->runMenuAction(u"info"_s);
+        QVERIFY(chooseMenuEntry(projectMenu(), u"infoAction"_s));
         QDialog *legend = nullptr;
         QTRY_VERIFY((legend = findDialog(u"infoDialog"_s)) != nullptr);
         QStringList texts;
@@ -518,7 +527,7 @@ private Q_SLOTS:
         h->app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
         menuButton->setFocus();
-        screen->runMenuAction(u"info"_s);
+        QVERIFY(chooseMenuEntry(projectMenu(), u"infoAction"_s));
         QTRY_VERIFY(findDialog(u"infoDialog"_s) != nullptr);
         auto *newSurvey = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
         QTest::mouseClick(h->app->windowHandle(), Qt::LeftButton, {},
@@ -529,9 +538,10 @@ private Q_SLOTS:
 
         // Each export opens its own dialog over the screen, which stays and says nothing; closing the dialog
         // ends the flow.
-        for (const auto &[value, title] : {std::pair {u"csv"_s, u"Exportar CSV"_s}, std::pair {u"pdf"_s, u"Exportar PDF"_s},
-                                           std::pair {u"xlsx"_s, u"Exportar Excel"_s}}) {
-            screen->runMenuAction(value);
+        for (const auto &[entry, title] :
+             {std::pair {u"csvAction"_s, u"Exportar CSV"_s}, std::pair {u"pdfAction"_s, u"Exportar PDF"_s},
+              std::pair {u"exportXlsxAction"_s, u"Exportar Excel"_s}}) {
+            QVERIFY(chooseMenuEntry(projectMenu(), entry));
             ExportDialog *exportDialog = waitForExportDialog(screen->window());
             QVERIFY(exportDialog != nullptr);
             QCOMPARE(exportDialog->findChild<QLabel *>(u"exportTitle"_s)->text(), title);
@@ -560,7 +570,7 @@ private Q_SLOTS:
             DatabaseHelper::instance().database().exec(
                 "CREATE TRIGGER keep BEFORE DELETE ON projects BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
         }
-        screen->runMenuAction(u"delete"_s);
+        QVERIFY(chooseMenuEntry(projectMenu(), u"deleteAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
         QCOMPARE(dialog->windowTitle(), u"Eliminar Proyecto"_s);
@@ -597,14 +607,14 @@ private Q_SLOTS:
         server.serveCsv(u"/pub"_s, "Marca temporal,F,V,C,A,B\r\n1/2/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"
                                   "2/2/2024 10:00:00,No,No,No tiene ninguna calidad,c,d\r\n");
         ProjectDetailScreen *screen = open();
-        screen->runMenuAction(u"add_csv_url"_s);
+        QVERIFY(chooseMenuEntry(projectMenu(), u"addCsvUrlAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
         dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
         QTRY_VERIFY(findDialog(u"csvUrlDialog"_s) == nullptr);
 
-        screen->runMenuAction(u"update_csv"_s);
+        QVERIFY(chooseMenuEntry(projectMenu(), u"updateCsvAction"_s));
         QTRY_VERIFY((dialog = findDialog(u"csvUrlDialog"_s)) != nullptr);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->text(), QString());
         dialog->findChild<QLineEdit *>(u"csvUrlField"_s)->setText(server.url(u"/pub"_s).toString());

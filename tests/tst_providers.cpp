@@ -6,7 +6,6 @@
 #include "storage/database_helper.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
-#include "support/gui_harness.h"
 #include "support/samples.h"
 
 #include <QFile>
@@ -185,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProviders)
+QTEST_GUILESS_MAIN(TestProviders)
 #include "tst_providers.moc"

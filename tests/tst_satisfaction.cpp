@@ -161,9 +161,6 @@ private Q_SLOTS:
         QCOMPARE(classifyISG(0.4999), IsgClass::Neutral);
         QCOMPARE(classifyISG(-0.4999), IsgClass::Neutral);
         QCOMPARE(classifyISG(-0.5), IsgClass::Unsatisfactory);
-        QCOMPARE(isgClassColor(IsgClass::Satisfactory), u"#105645"_s);
-        QCOMPARE(isgClassColor(IsgClass::Neutral), u"#EF943A"_s);
-        QCOMPARE(isgClassColor(IsgClass::Unsatisfactory), u"#A02A2A"_s);
     }
 };
 

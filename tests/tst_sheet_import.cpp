@@ -7,7 +7,6 @@
 #include "storage/database_helper.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
-#include "support/gui_harness.h"
 #include "support/samples.h"
 #include "support/sheet_server.h"
 
@@ -493,5 +492,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSheetImport)
+QTEST_GUILESS_MAIN(TestSheetImport)
 #include "tst_sheet_import.moc"

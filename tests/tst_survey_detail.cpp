@@ -64,7 +64,7 @@ class TestSurveyDetail : public QObject
 
     QDialog *askToDelete(SurveyDetailScreen *detail)
     {
-        detail->runMenuAction(u"delete"_s);
+        [&] { QVERIFY(chooseMenuEntry(detail, u"deleteAction"_s)); }();
         QDialog *dialog = nullptr;
         [&] { QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr); }();
         return dialog;
@@ -215,7 +215,7 @@ private Q_SLOTS:
         h->surveys->addSurvey(s);
         SurveyDetailScreen *detail = openDetail(s);
         QCOMPARE(titleOf(detail->cards()[3]), u"Sí"_s);
-        detail->runMenuAction(u"edit"_s);
+        QVERIFY(chooseMenuEntry(detail, u"editAction"_s));
         auto *edit = h->top<SurveyEditScreen>();
         QVERIFY(edit != nullptr);
         QCOMPARE(edit->argument(), s.id);

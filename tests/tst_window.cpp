@@ -502,7 +502,7 @@ private Q_SLOTS:
 
         auto *list = home()->findChild<QListView *>(u"projectList"_s);
         list->setFocus(Qt::TabFocusReason);
-        home()->runMenuAction(u"delete"_s, project);
+        QVERIFY(chooseRowMenuEntry(home(), project.id, u"deleteAction"_s));
         QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr);
         auto *text = dialog->findChild<QLabel *>(u"confirmText"_s);
         QVERIFY(text->text().endsWith(u"_fin\"?"_s));
@@ -544,7 +544,7 @@ private Q_SLOTS:
             link = ProjectService::showAddCsvUrlDialog(h->app.get(), [] { return true; }, h->app->context(), project,
                                                        std::make_shared<LinkFieldMap>());
         } else {
-            home()->runMenuAction(u"delete"_s, project);
+            QVERIFY(chooseRowMenuEntry(home(), project.id, u"deleteAction"_s));
         }
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(which)) != nullptr);

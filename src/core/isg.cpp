@@ -59,19 +59,6 @@ QString isgClassLabel(IsgClass cls)
     return u"Insatisfactorio"_s;
 }
 
-QString isgClassColor(IsgClass cls)
-{
-    switch (cls) {
-    case IsgClass::Satisfactory:
-        return u"#105645"_s;
-    case IsgClass::Neutral:
-        return u"#EF943A"_s;
-    case IsgClass::Unsatisfactory:
-        break;
-    }
-    return u"#A02A2A"_s;
-}
-
 QString isgPanelText(double isg)
 {
     return QString::number(isg, 'f', 2) + u" - "_s + isgClassLabel(classifyISG(isg));

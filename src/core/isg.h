@@ -12,8 +12,6 @@ enum class IsgClass { Satisfactory, Neutral, Unsatisfactory };
 
 IsgClass classifyISG(double isg);
 QString isgClassLabel(IsgClass cls);
-// Colour of the class as "#RRGGBB" (the core has no GUI types).
-QString isgClassColor(IsgClass cls);
 // Panel value: two decimals with a point, " - ", the class label ("-0.20 - Neutral").
 QString isgPanelText(double isg);
 int countContradictory(const QList<Survey> &surveys);

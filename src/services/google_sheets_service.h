@@ -41,7 +41,9 @@ public:
     static constexpr qint64 kMaxDownloadBytes = 100LL * 1000 * 1000;
     static void setMaxDownloadBytes(qint64 bytes);
 
+    // The lower-cased answer of question 1 or 2 (both are asked as yes / don't know / no) as its code 1 to 3.
     static int _mapQuestion1(const QString &lowered);
+    // The lower-cased answer of question 3 as its code 1 to 6.
     static int _mapQuestion3(const QString &lowered);
 
     // The steps after the download, on the sheet's bytes, through the given connection (the program's own

@@ -1,5 +1,6 @@
 #include "pdf_export.h"
 
+#include "core/brand_colors.h"
 #include "core/failure.h"
 #include "isi_distribution_chart.h"
 #include "report_cancelled.h"
@@ -33,10 +34,10 @@ constexpr qreal kRuleBand = 16;
 constexpr qreal kRuleThickness = 0.75;
 constexpr qreal kSpace = 20;
 constexpr qreal kChartGap = 8;
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kAccent = 0xFF004E9B;
-constexpr QRgb kRuleColour = 0xFF9E9E9E;
-constexpr QRgb kContradictory = 0xFFA02A2A;
+constexpr QRgb kBlack = BrandColors::black;
+constexpr QRgb kAccent = BrandColors::primary;
+constexpr QRgb kRuleColour = BrandColors::midGrey;
+constexpr QRgb kContradictory = BrandColors::error;
 constexpr qint64 kProgressEvery = 100;
 
 // One font object per role, made on the thread that uses them. Hinting is off so that what layout measures

@@ -3,6 +3,9 @@
 #include "platform/desktop_platform.h"
 
 #include "core/failure.h"
+#include "core/project.h"
+#include "core/survey.h"
+#include "storage/database_helper.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -91,4 +94,14 @@ QCoro::Task<std::shared_ptr<QPrinter>> FakePlatform::choosePrinter(QWidget *, QS
                                        QPageLayout::Millimeter));
     printer->setFullPage(true);
     co_return printer;
+}
+
+void resetDatabase(FakePlatform &platform)
+{
+    qRegisterMetaType<Project>();
+    qRegisterMetaType<Survey>();
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.close();
+    db.forgetName();
+    db.setHost(&platform);
 }

@@ -63,3 +63,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_preferences;
 };
+
+// Sets up the database singleton over a fresh fake desktop without any window.
+void resetDatabase(FakePlatform &platform);

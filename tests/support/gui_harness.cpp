@@ -1,26 +1,19 @@
 #include "gui_harness.h"
 
-#include "core/project.h"
-#include "core/survey.h"
 #include "storage/database_helper.h"
+#include "ui/projects/home_screen.h"
+#include "ui/projects/project_list_model.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/export_dialog.h"
 
-#include "ui/theme/theme.h"
-
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-
-void resetDatabase(FakePlatform &platform)
-{
-    qRegisterMetaType<Project>();
-    qRegisterMetaType<Survey>();
-    DatabaseHelper &db = DatabaseHelper::instance();
-    db.close();
-    db.forgetName();
-    db.setHost(&platform);
-}
 
 GuiHarness::GuiHarness()
 {
@@ -85,4 +78,39 @@ ExportDialog *waitForExportDialog(QWidget *window)
 void pressEntry(ExportDialog *dialog, const QString &objectName)
 {
     dialog->findChild<QPushButton *>(objectName)->click();
+}
+
+bool chooseMenuEntry(QObject *owner, const QString &actionName)
+{
+    QAction *action = owner->findChild<QAction *>(actionName);
+    if (action == nullptr || !action->isEnabled()) {
+        return false;
+    }
+    action->trigger();
+    return true;
+}
+
+bool chooseRowMenuEntry(HomeScreen *home, const QString &projectId, const QString &actionName)
+{
+    auto *list = home->findChild<QListView *>(QStringLiteral("projectList"));
+    const int row = home->model()->rowOf(projectId);
+    if (list == nullptr || row < 0) {
+        return false;
+    }
+    list->setCurrentIndex(home->model()->index(row));
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = nullptr;
+    const bool open = QTest::qWaitFor([&] {
+        const QList<QMenu *> menus = home->findChildren<QMenu *>(QStringLiteral("projectMenu"));
+        const auto shown = std::find_if(menus.cbegin(), menus.cend(), [](QMenu *m) { return m->isVisible(); });
+        menu = shown != menus.cend() ? *shown : nullptr;
+        return menu != nullptr;
+    });
+    QPointer<QAction> action = open ? menu->findChild<QAction *>(actionName) : nullptr;
+    if (action.isNull() || !action->isEnabled()) {
+        return false;
+    }
+    menu->close();
+    action->trigger();
+    return true;
 }

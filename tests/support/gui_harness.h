@@ -14,6 +14,7 @@
 #include <memory>
 
 class ExportDialog;
+class HomeScreen;
 
 // The whole program as a user meets it, over a fake desktop: fresh documents folder and preferences,
 // the database opened, both holders made and the root window shown.
@@ -37,9 +38,6 @@ public:
     }
 };
 
-// Sets up the database singleton over a fresh fake desktop without any window.
-void resetDatabase(FakePlatform &platform);
-
 // Writes a picture of the widget to $TAMSEL_SHOTS/name.png when that variable is set.
 void saveShot(QWidget *widget, const QString &name);
 
@@ -50,3 +48,10 @@ QDialog *findDialog(const QString &objectName);
 ExportDialog *waitForExportDialog(QWidget *window);
 // Clicks the dialog's entry of that object name.
 void pressEntry(ExportDialog *dialog, const QString &objectName);
+
+// Triggers the menu entry of that object name among the owner's descendants (a screen, or a menu), as choosing it
+// does. False when there is no such entry or it is disabled.
+bool chooseMenuEntry(QObject *owner, const QString &actionName);
+// Opens the home screen's menu of the project's row as a user does (Shift+F10 on the row), then chooses the
+// entry: the menu closes first, as after a click on it. False when the row, its menu or the entry is missing.
+bool chooseRowMenuEntry(HomeScreen *home, const QString &projectId, const QString &actionName);

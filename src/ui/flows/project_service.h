@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/project.h"
+#include "ui/flows/sheet_link_dialog.h"
 #include "ui/navigation/app_context.h"
 
 #include <QCoroTask>
@@ -11,14 +12,7 @@
 #include <memory>
 #include <optional>
 
-// What was last typed in the link dialog's field for a project, kept by the calling screen.
-struct LinkFieldState
-{
-    QString text;
-    int cursor = 0;
-    int selectionStart = -1;
-    int selectionLength = 0;
-};
+// What was last typed in the link dialog's field, by project id.
 using LinkFieldMap = QHash<QString, LinkFieldState>;
 using LinkFields = std::shared_ptr<LinkFieldMap>;
 

@@ -18,9 +18,7 @@ namespace {
 QPixmap roundedLogo(int size, int radius, qreal ratio)
 {
     const QPixmap source(u":/images/logo_icon.png"_s);
-    QPixmap result(QSize(size, size) * ratio);
-    result.setDevicePixelRatio(ratio);
-    result.fill(Qt::transparent);
+    QPixmap result = Widgets::transparentPixmap(QSize(size, size), ratio);
     QPainter p(&result);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -39,10 +37,9 @@ AboutScreen::AboutScreen(AppContext context, QWidget *parent)
     setTitle(u"Acerca de..."_s, true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"aboutScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = Widgets::pageScroll(u"aboutScroll"_s, this);
+    // The page has no control of its own: the page itself takes the keyboard, so the arrows scroll it.
+    scroll->setFocusPolicy(Qt::StrongFocus);
     outer->addWidget(scroll);
 
     auto *content = new CentredColumn(Theme::kContentWidth, 24);

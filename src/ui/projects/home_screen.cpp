@@ -231,15 +231,13 @@ QMenu *HomeScreen::buildRowMenu(const Project &project)
     menu->setObjectName(u"projectMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto add = [this, menu, project](const QString &value, const QString &label, const QIcon &icon) {
-        QAction *action = menu->addAction(icon, label);
-        action->setData(value);
+        QAction *action = Widgets::menuEntry(menu, value, label, icon);
         connect(action, &QAction::triggered, this, [this, value, project] { runMenuAction(value, project); });
         return action;
     };
     add(u"edit"_s, u"Editar Proyecto"_s, Theme::icon(u"edit"_s, Theme::darkGrey));
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
-    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey))
-        ->setObjectName(u"importFileAction"_s);
+    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey));
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
     menu->addSeparator();
     add(u"delete"_s, u"Eliminar Proyecto"_s, Theme::icon(u"delete"_s, Theme::error));

@@ -30,10 +30,8 @@ public:
     HomeEndDrawer *drawer() const { return m_drawer; }
     const LinkFields &linkFields() const { return m_linkFields; }
 
-    // The row menu: its entries, and what choosing one of them does ("edit", "update_csv", "add_csv_url",
-    // "delete").
+    // The row menu; its entries are named after their values ("editAction", "updateCsvAction", ...).
     QMenu *buildRowMenu(const Project &project);
-    void runMenuAction(const QString &value, const Project &project);
 
     // The drawer's database actions; they run without the screen waiting for them.
     QCoro::Task<> _importDatabase();
@@ -45,6 +43,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What choosing a row menu entry does ("edit", "update_csv", "add_csv_url", "delete").
+    void runMenuAction(const QString &value, const Project &project);
     void addLinkFieldEntries(const QList<Project> &shown);
     QCoro::Task<> deleteAfterConfirmation(Project project);
     void openRowMenu(const QModelIndex &index, const QPoint &globalPos);

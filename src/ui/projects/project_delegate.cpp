@@ -47,9 +47,9 @@ void ProjectDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     QColor fill = Theme::surface;
     if (selected) {
-        fill = QColor(0, 78, 155, 24);
+        fill = Theme::withAlpha(Theme::primary, 24);
     } else if (hovered) {
-        fill = QColor(0, 0, 0, 10);
+        fill = Theme::withAlpha(Theme::black, 10);
     }
     painter->setBrush(fill);
     if (option.state.testFlag(QStyle::State_HasFocus)) {
@@ -57,7 +57,7 @@ void ProjectDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(QPen(Theme::primary, 2));
         painter->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     } else {
-        painter->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        painter->setPen(QPen(Theme::divider, 1));
         painter->drawRoundedRect(row, 10, 10);
     }
 

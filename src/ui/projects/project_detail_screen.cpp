@@ -45,17 +45,12 @@ constexpr int kMinimumListRows = 3;
 // Room under the list for the floating button.
 constexpr int kBottomBandHeight = 60;
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 // A band in a colour at 10 % with its texts in another, under its object name.
 void paintBand(QFrame *band, const QColor &background, const QColor &text)
 {
     const QString name = band->objectName();
     band->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; } QFrame#%1 QLabel { color: %3; }"_s.arg(
-        name, rgba(background, 0.10), text.name()));
+        name, Theme::cssRgba(background, 0.10), text.name()));
 }
 
 QLabel *boldLabel(const QString &text, const QString &name = {})
@@ -188,7 +183,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     listColumn->setSpacing(6);
     m_filterChip->setObjectName(u"filterChip"_s);
     m_filterChip->setStyleSheet(u"QFrame#filterChip { background: %1; border: 1px solid %2; border-radius: 16px; }"_s.arg(
-        rgba(Theme::primary, 0.06), Theme::separator.name()));
+        Theme::cssRgba(Theme::primary, 0.06), Theme::separator.name()));
     auto *chipRow = new QHBoxLayout(m_filterChip);
     chipRow->setContentsMargins(12, 2, 4, 2);
     chipRow->setSpacing(6);
@@ -375,7 +370,7 @@ void ProjectDetailScreen::showStatistics()
     m_contradictoryPanel->setVisible(any && m_distribution.contradictory() > 0);
     m_chart->setVisible(any);
     if (any) {
-        const QColor colour(isgClassColor(classifyISG(m_distribution.isg)));
+        const QColor colour = Theme::isgClassColour(classifyISG(m_distribution.isg));
         // A style sheet costs a re-polish of the panel: set only when the class changes.
         if (colour != m_isgColour) {
             m_isgColour = colour;
@@ -408,8 +403,7 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
     auto *menu = new QMenu(m_menuButton);
     menu->setObjectName(u"projectMenu"_s);
     const auto add = [this, menu](const QString &value, const QString &label, const QIcon &icon) {
-        QAction *action = menu->addAction(icon, label);
-        action->setData(value);
+        QAction *action = Widgets::menuEntry(menu, value, label, icon);
         connect(action, &QAction::triggered, this, [this, value] { runMenuAction(value); });
         return action;
     };
@@ -418,12 +412,10 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
     add(u"xlsx"_s, u"Exportar a Excel"_s, Theme::icon(u"description"_s, Theme::darkGrey))
         ->setObjectName(u"exportXlsxAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
-    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey))
-        ->setObjectName(u"importFileAction"_s);
+    add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey));
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
     add(u"info"_s, u"Información"_s, Theme::icon(u"info"_s, Theme::darkGrey));
     add(u"compare"_s, u"Comparar con…"_s, Theme::icon(u"group"_s, Theme::darkGrey));
-    menu->actions().constLast()->setObjectName(u"compareAction"_s);
     menu->addSeparator();
     add(u"delete"_s, u"Borrar Proyecto"_s, Theme::icon(u"delete"_s, Theme::error));
     return menu;

@@ -51,12 +51,12 @@ public:
     const SurveyFilter &filter() const;
 
     QMenu *buildProjectMenu();
-    // What choosing a project menu entry does ("csv", "pdf", "update_csv", "add_csv_url", "info", "delete").
-    void runMenuAction(const QString &value);
     QCoro::Task<> openFilterDialog();
     QCoro::Task<> deleteAfterConfirmation();
 
 private:
+    // What choosing a project menu entry does ("csv", "pdf", "update_csv", "add_csv_url", "info", "delete").
+    void runMenuAction(const QString &value);
     void scheduleRefresh();
     void showStatistics();
     void showFilterState();

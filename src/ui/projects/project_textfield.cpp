@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 ProjectTextField::ProjectTextField(const QString &name, const QString &label, const QString &hint,
                                    Validator validator, int maxLines, QWidget *parent)
     : QWidget(parent)
-    , m_name(name)
-    , m_validator(std::move(validator))
+    , FormField(name, std::move(validator))
     , m_maxLines(qMax(1, maxLines))
     , m_label(new QLabel(label, this))
     , m_error(new QLabel(this))

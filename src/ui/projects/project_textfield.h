@@ -18,12 +18,10 @@ public:
     ProjectTextField(const QString &name, const QString &label, const QString &hint, Validator validator,
                      int maxLines = 1, QWidget *parent = nullptr);
 
-    QString fieldName() const override { return m_name; }
     QVariant fieldValue() const override;
     void setFieldValue(const QVariant &value) override;
     void setErrorText(const QString &error) override;
     void focusField() override;
-    Validator validator() const override { return m_validator; }
 
     QString text() const;
     QString errorText() const;
@@ -35,8 +33,6 @@ protected:
 private:
     void fitHeight();
 
-    QString m_name;
-    Validator m_validator;
     int m_maxLines;
     QLabel *m_label;
     QLineEdit *m_line = nullptr;

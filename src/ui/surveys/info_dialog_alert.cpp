@@ -3,6 +3,7 @@
 #include "ui/surveys/survey_delegate.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -80,13 +81,10 @@ QDialog *infoDialogAlert(QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto *close = new QPushButton(u"Cerrar"_s, dialog);
     close->setObjectName(u"closeButton"_s);
     close->setProperty("role", u"text"_s);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({close}));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     // As tall as its lines need (up to a limit, then it scrolls) and narrower than the smallest window, so the
     // screen shows around it and a click there closes it.

@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 RadialGroup::RadialGroup(const QString &name, const QString &label, const QList<Option> &options,
                          Qt::Orientation orientation, Validator validator, QWidget *parent)
     : QWidget(parent)
-    , m_name(name)
-    , m_validator(std::move(validator))
+    , FormField(name, std::move(validator))
     , m_orientation(orientation)
     , m_label(new QLabel(label, this))
     , m_box(new QVBoxLayout)

@@ -26,12 +26,10 @@ public:
     RadialGroup(const QString &name, const QString &label, const QList<Option> &options, Qt::Orientation orientation,
                 Validator validator, QWidget *parent = nullptr);
 
-    QString fieldName() const override { return m_name; }
     QVariant fieldValue() const override;
     void setFieldValue(const QVariant &value) override;
     void setErrorText(const QString &error) override;
     void focusField() override;
-    Validator validator() const override { return m_validator; }
 
     void setLabel(const QString &label);
     QString label() const;
@@ -54,8 +52,6 @@ private:
     QRect boxRect() const;
     void refreshLook();
 
-    QString m_name;
-    Validator m_validator;
     Qt::Orientation m_orientation;
     QLabel *m_label;
     QVBoxLayout *m_box;

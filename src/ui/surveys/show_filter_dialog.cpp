@@ -2,10 +2,11 @@
 
 #include "core/date_time.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 
 #include <QCalendarWidget>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -16,11 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString rgba(const QColor &colour, double alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
 
 // Chips and date buttons are this dialog's own; their look is built from the theme's colours.
 QString dialogStyle()
@@ -34,7 +30,7 @@ QPushButton[role="dateButton"] { background: %1; color: %6; border: 1px solid %3
     padding: 8px 10px; }
 QPushButton[role="dateButton"][dateSet="true"] { color: %5; font-weight: bold; }
 QPushButton[role="dateButton"]:focus { border: 2px solid %5; }
-)"_s.arg(Theme::surface.name(), Theme::nearBlack.name(), Theme::separator.name(), rgba(Theme::primary, 0.12),
+)"_s.arg(Theme::surface.name(), Theme::nearBlack.name(), Theme::separator.name(), Theme::cssRgba(Theme::primary, 0.12),
          Theme::primary.name(), Theme::grey.name());
 }
 
@@ -104,20 +100,10 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
     connect(m_end, &QPushButton::clicked, this, [this] { pickDate(false); });
     showDates();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancelar"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    cancel->setProperty("role", u"text"_s);
-    cancel->setAutoDefault(false);
-    auto *apply = new QPushButton(u"Aplicar"_s, this);
-    apply->setObjectName(u"applyButton"_s);
-    apply->setProperty("role", u"text"_s);
-    apply->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
+    auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, this);
+    auto *apply = Widgets::dialogButton(u"Aplicar"_s, u"applyButton"_s, u"text"_s, this);
     column->addSpacing(4);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, apply}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -165,7 +151,7 @@ QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
 
 QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current)
 {
-    QPointer<QDialog> picker = new QDialog(parent);
+    auto *picker = new QDialog(parent);
     picker->setObjectName(u"datePickerDialog"_s);
     picker->setWindowTitle(u"Seleccionar fecha"_s);
     // A click outside it closes it without a choice.
@@ -179,50 +165,21 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setSelectedDate(current.value_or(QDate::currentDate()));
     column->addWidget(calendar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancelar"_s, picker);
-    cancel->setObjectName(u"pickerCancelButton"_s);
-    cancel->setProperty("role", u"text"_s);
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(u"Aceptar"_s, picker);
-    ok->setObjectName(u"pickerOkButton"_s);
-    ok->setProperty("role", u"text"_s);
-    ok->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
+    auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"pickerCancelButton"_s, u"text"_s, picker);
+    auto *ok = Widgets::dialogButton(u"Aceptar"_s, u"pickerOkButton"_s, u"text"_s, picker);
+    column->addLayout(Widgets::buttonRow({cancel, ok}));
     QObject::connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
     // A double click or Enter on a day chooses it at once.
     QObject::connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    picker->show();
     calendar->setFocus();
-    const int result = co_await qCoro(picker.data(), &QDialog::finished);
-    std::optional<QDate> chosen;
-    if (picker) {
-        if (result == QDialog::Accepted) {
-            chosen = calendar->selectedDate();
-        }
-        picker->deleteLater();
-    }
-    co_return chosen;
+    co_return co_await acceptedValue(picker, [calendar](QDialog *) { return calendar->selectedDate(); });
 }
 
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
-    QPointer<SurveyFilterDialog> dialog =
-        new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
-    dialog->show();
+    auto *dialog = new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
     dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
-    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    std::optional<SurveyFilter> chosen;
-    if (dialog) {
-        if (result == QDialog::Accepted) {
-            chosen = dialog->working();
-        }
-        dialog->deleteLater();
-    }
-    co_return chosen;
+    co_return co_await acceptedValue(dialog, [](SurveyFilterDialog *accepted) { return accepted->working(); });
 }

@@ -85,9 +85,7 @@ SurveyDetailScreen::SurveyDetailScreen(AppContext context, Survey survey, QWidge
     });
     m_menu->setObjectName(u"surveyMenu"_s);
     const auto add = [this](const QString &value, const QString &label, const QIcon &icon) {
-        QAction *action = m_menu->addAction(icon, label);
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { runMenuAction(value); });
+        connect(Widgets::menuEntry(m_menu, value, label, icon), &QAction::triggered, this, [this, value] { runMenuAction(value); });
     };
     add(u"edit"_s, u"Editar encuesta"_s, Theme::icon(u"edit"_s, Theme::darkGrey));
     add(u"delete"_s, u"Eliminar encuesta"_s, Theme::icon(u"delete"_s, Theme::error));

@@ -33,11 +33,11 @@ public:
     QList<QWidget *> cards() const { return m_cards; }
     QToolButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }
-    // What choosing a menu entry does: "edit" or "delete".
-    void runMenuAction(const QString &value);
     bool handleEscape() override;
 
 private:
+    // What choosing a menu entry does: "edit" or "delete".
+    void runMenuAction(const QString &value);
     void scheduleRefresh();
     void refresh();
     void showSurvey(const Survey &survey, const std::optional<Project> &project);

@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 
 TextFieldAnswer::TextFieldAnswer(const QString &name, const QString &label, Validator validator, QWidget *parent)
     : QWidget(parent)
-    , m_name(name)
-    , m_validator(std::move(validator))
+    , FormField(name, std::move(validator))
     , m_label(new QLabel(label, this))
     , m_box(new QVBoxLayout)
     , m_edit(new QPlainTextEdit(this))

@@ -20,12 +20,10 @@ public:
 
     TextFieldAnswer(const QString &name, const QString &label, Validator validator, QWidget *parent = nullptr);
 
-    QString fieldName() const override { return m_name; }
     QVariant fieldValue() const override;
     void setFieldValue(const QVariant &value) override;
     void setErrorText(const QString &error) override;
     void focusField() override;
-    Validator validator() const override { return m_validator; }
 
     void setLabel(const QString &label);
     QString label() const;
@@ -44,8 +42,6 @@ private:
     void fitHeight();
     void refreshLook();
 
-    QString m_name;
-    Validator m_validator;
     QLabel *m_label;
     QVBoxLayout *m_box;
     QPlainTextEdit *m_edit;

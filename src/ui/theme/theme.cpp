@@ -8,6 +8,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -141,10 +142,77 @@ void apply(QApplication &app)
     palette.setColor(QPalette::ToolTipText, Qt::white);
     app.setPalette(palette);
 
-    QFile qss(u":/theme.qss"_s);
-    if (qss.open(QIODevice::ReadOnly)) {
-        app.setStyleSheet(QString::fromUtf8(qss.readAll()));
+    app.setStyleSheet(styleSheet());
+}
+
+QString styleSheet()
+{
+    // The names the style sheet may use for the brand colours.
+    static const QHash<QString, quint32> colours {
+        {u"primary"_s, BrandColors::primary},
+        {u"primaryHover"_s, BrandColors::primaryHover},
+        {u"primaryPressed"_s, BrandColors::primaryPressed},
+        {u"secondary"_s, BrandColors::secondary},
+        {u"error"_s, BrandColors::error},
+        {u"link"_s, BrandColors::link},
+        {u"surface"_s, BrandColors::surface},
+        {u"black"_s, BrandColors::black},
+        {u"nearBlack"_s, BrandColors::nearBlack},
+        {u"labelGrey"_s, BrandColors::labelGrey},
+        {u"darkGrey"_s, BrandColors::darkGrey},
+        {u"midGrey"_s, BrandColors::midGrey},
+        {u"fieldBorder"_s, BrandColors::fieldBorder},
+        {u"divider"_s, BrandColors::divider},
+        {u"fieldFill"_s, BrandColors::fieldFill},
+        {u"track"_s, BrandColors::track},
+        {u"separator"_s, BrandColors::separator},
+    };
+    QFile file(u":/theme.qss"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
     }
+    const QString source = QString::fromUtf8(file.readAll());
+    static const QRegularExpression reference(u"@([A-Za-z]+)(?:/([0-9.]+))?"_s);
+    QString filled;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : reference.globalMatch(source)) {
+        const auto colour = colours.constFind(match.captured(1));
+        Q_ASSERT_X(colour != colours.cend(), "Theme::styleSheet", "unknown colour name in theme.qss");
+        if (colour == colours.cend()) {
+            continue;
+        }
+        const QColor value = QColor::fromRgba(*colour);
+        filled += QStringView(source).sliced(done, match.capturedStart() - done);
+        filled += match.hasCaptured(2) ? cssRgba(value, match.captured(2).toDouble()) : value.name().toUpper();
+        done = match.capturedEnd();
+    }
+    filled += QStringView(source).sliced(done);
+    return filled;
+}
+
+QColor withAlpha(const QColor &colour, int alpha)
+{
+    QColor translucent = colour;
+    translucent.setAlpha(alpha);
+    return translucent;
+}
+
+QString cssRgba(const QColor &colour, double alpha)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+}
+
+QColor isgClassColour(IsgClass cls)
+{
+    switch (cls) {
+    case IsgClass::Satisfactory:
+        return success;
+    case IsgClass::Neutral:
+        return secondary;
+    case IsgClass::Unsatisfactory:
+        break;
+    }
+    return error;
 }
 
 QFont monoFont(int pixelSize, bool bold, double letterSpacing)

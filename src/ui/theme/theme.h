@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/brand_colors.h"
+#include "core/isg.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -10,20 +13,22 @@ class QApplication;
 // The one place where the program's colours, fonts and icons come from.
 namespace Theme {
 
-inline const QColor primary {0x00, 0x4E, 0x9B};
-inline const QColor secondary {0xEF, 0x94, 0x3A};
-inline const QColor error {0xA0, 0x2A, 0x2A};
-inline const QColor surface {Qt::white};
-inline const QColor success {0x10, 0x56, 0x45};
-inline const QColor fieldFill {0xF2, 0xF2, 0xF2};
-inline const QColor separator {0xCF, 0xDD, 0xDA};
-inline const QColor darkGrey {0x61, 0x61, 0x61};
-inline const QColor grey {0x75, 0x75, 0x75};
-inline const QColor nearBlack {0x21, 0x21, 0x21};
+inline const QColor primary = QColor::fromRgba(BrandColors::primary);
+inline const QColor secondary = QColor::fromRgba(BrandColors::secondary);
+inline const QColor error = QColor::fromRgba(BrandColors::error);
+inline const QColor surface = QColor::fromRgba(BrandColors::surface);
+inline const QColor success = QColor::fromRgba(BrandColors::success);
+inline const QColor fieldFill = QColor::fromRgba(BrandColors::fieldFill);
+inline const QColor separator = QColor::fromRgba(BrandColors::separator);
+inline const QColor divider = QColor::fromRgba(BrandColors::divider);
+inline const QColor darkGrey = QColor::fromRgba(BrandColors::darkGrey);
+inline const QColor grey = QColor::fromRgba(BrandColors::grey);
+inline const QColor nearBlack = QColor::fromRgba(BrandColors::nearBlack);
+inline const QColor black = QColor::fromRgba(BrandColors::black);
 // The standard swatches used behind the count panels (at 10 % opacity).
-inline const QColor standardBlue {0x21, 0x96, 0xF3};
-inline const QColor standardRed {0xF4, 0x43, 0x36};
-inline const QColor messageBackground {0x32, 0x32, 0x32};
+inline const QColor standardBlue = QColor::fromRgba(BrandColors::standardBlue);
+inline const QColor standardRed = QColor::fromRgba(BrandColors::standardRed);
+inline const QColor messageBackground = QColor::fromRgba(BrandColors::messageBackground);
 
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
@@ -33,6 +38,15 @@ inline constexpr int kContentWidth = 800;
 void registerFonts();
 // Palette and style sheet on the whole application.
 void apply(QApplication &app);
+// The application's style sheet with its colour names ("@primary", "@primary/0.08" for 8 % opacity) filled in.
+QString styleSheet();
+
+// The colour with the given opacity (0 to 255).
+QColor withAlpha(const QColor &colour, int alpha);
+// A colour at the given opacity, as a style sheet writes it: "rgba(0, 78, 155, 0.1)".
+QString cssRgba(const QColor &colour, double alpha);
+// The colour of an ISG class: its panel's icon, texts and (at 10 %) background.
+QColor isgClassColour(IsgClass cls);
 
 QFont monoFont(int pixelSize, bool bold = true, double letterSpacing = 1.2);
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);

@@ -1,6 +1,7 @@
 #include "ui/widgets/collapsible_section.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/widgets.h"
 #include "ui/widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
@@ -18,9 +19,7 @@ constexpr int kArrowSize = 12;
 // A small filled triangle pointing right (closed) or down (open).
 QPixmap arrowPixmap(bool open, qreal ratio)
 {
-    QPixmap pixmap(QSize(kArrowSize, kArrowSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = Widgets::transparentPixmap(QSize(kArrowSize, kArrowSize), ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -1,13 +1,12 @@
 #include "ui/widgets/confirm_dialog.h"
 
+#include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 #include "ui/widgets/wrapping_label.h"
 
-#include <QCoroSignal>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString text)
 {
-    QPointer<QDialog> dialog = new QDialog(parent);
+    auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"confirmDialog"_s);
     dialog->setWindowTitle(title);
     // A click outside it counts as "Cancelar".
@@ -32,26 +31,17 @@ QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString tex
     auto *body = new WrappingLabel(text, dialog);
     body->setObjectName(u"confirmText"_s);
     column->addWidget(body);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto *cancel = new QPushButton(u"Cancelar"_s, dialog);
     cancel->setObjectName(u"cancelButton"_s);
     cancel->setProperty("role", u"text"_s);
     auto *remove = new QPushButton(u"Eliminar"_s, dialog);
     remove->setObjectName(u"deleteButton"_s);
     remove->setProperty("role", u"danger"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    column->addLayout(buttons);
+    column->addLayout(Widgets::buttonRow({cancel, remove}));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     cancel->setFocus();
     DialogBarrier::fitToWindow(dialog, 360);
-    dialog->show();
-    // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    co_return result == QDialog::Accepted;
+    const std::optional<bool> confirmed = co_await acceptedValue(dialog, [](QDialog *) { return true; });
+    co_return confirmed.value_or(false);
 }

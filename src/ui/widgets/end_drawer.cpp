@@ -1,5 +1,7 @@
 #include "ui/widgets/end_drawer.h"
 
+#include "ui/theme/theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -150,5 +152,5 @@ void EndDrawer::keyPressEvent(QKeyEvent *event)
 void EndDrawer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 84));
+    p.fillRect(rect(), Theme::withAlpha(Theme::black, 84));
 }

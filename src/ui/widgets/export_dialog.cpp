@@ -22,8 +22,7 @@ ExportDialog::ExportDialog(QWidget *anchor, const QString &title, const QList<En
     m_panel = new QFrame(this);
     m_panel->setObjectName(u"exportPanel"_s);
     m_panel->setAutoFillBackground(true);
-    const QString hover = u"rgba(%1, %2, %3, 0.08)"_s.arg(Theme::primary.red()).arg(Theme::primary.green())
-                              .arg(Theme::primary.blue());
+    const QString hover = Theme::cssRgba(Theme::primary, 0.08);
     m_panel->setStyleSheet(
         u"QFrame#exportPanel { background: %1; border-radius: 16px; }"
         "QPushButton[role=\"exportEntry\"] { background: transparent; border: none; border-radius: 8px;"

@@ -31,13 +31,24 @@ void paintFieldBox(QPainter &painter, const QRectF &box, bool focused, bool erro
 class FormField
 {
 public:
+    FormField(QString name, Validator validator)
+        : m_name(std::move(name))
+        , m_validator(std::move(validator))
+    {
+    }
     virtual ~FormField() = default;
-    virtual QString fieldName() const = 0;
+    Q_DISABLE_COPY_MOVE(FormField)
+
+    QString fieldName() const { return m_name; }
+    Validator validator() const { return m_validator; }
     virtual QVariant fieldValue() const = 0;
     virtual void setFieldValue(const QVariant &value) = 0;
     virtual void setErrorText(const QString &error) = 0; // empty clears the error
     virtual void focusField() = 0;
-    virtual Validator validator() const = 0;
+
+private:
+    QString m_name;
+    Validator m_validator;
 };
 
 // The fields of one form: takes their values as a map, validates all, sets values from a map.

@@ -6,8 +6,10 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -145,6 +147,48 @@ QWidget *loadingPage(QWidget *parent)
     spinner->setMaximumWidth(200);
     column->addWidget(spinner, 0, Qt::AlignCenter);
     return page;
+}
+
+QPixmap transparentPixmap(QSize size, qreal ratio)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setProperty("role", role);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing)
+{
+    auto *row = new QHBoxLayout;
+    if (spacing >= 0) {
+        row->setSpacing(spacing);
+    }
+    row->addStretch(1);
+    for (QWidget *button : buttons) {
+        row->addWidget(button);
+    }
+    return row;
+}
+
+QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon)
+{
+    QAction *action = menu->addAction(icon, label);
+    action->setData(value);
+    QString name;
+    for (const QString &word : value.split(u'_', Qt::SkipEmptyParts)) {
+        name += name.isEmpty() ? word : word.left(1).toUpper() + word.mid(1);
+    }
+    action->setObjectName(name + u"Action"_s);
+    return action;
 }
 
 } // namespace Widgets

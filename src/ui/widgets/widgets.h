@@ -4,8 +4,16 @@
 #include "ui/widgets/elided_label.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
+#include <initializer_list>
+
+class QAction;
+class QHBoxLayout;
+class QIcon;
+class QMenu;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -23,6 +31,16 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent = nullptr)
 // A frameless scroll area for a whole page, sizing its content to its width. Not a Tab stop of its own: Tab goes
 // from control to control and the page follows the focus.
 QScrollArea *pageScroll(const QString &objectName = {}, QWidget *parent = nullptr);
+// A clear pixmap of the given size in logical pixels, sharp on a screen of that pixel ratio.
+QPixmap transparentPixmap(QSize size, qreal ratio);
+// A dialog's button in one of the style sheet's roles ("text", "raised"). It does not take Enter just for having the
+// keyboard: the dialog says which button Enter presses.
+QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent);
+// A dialog's closing buttons in a row at its right end; spacing -1 keeps the style's.
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing = -1);
+// A menu entry whose data is its value ("add_csv_url") and whose object name is made from it ("addCsvUrlAction"),
+// so tests can trigger the real entry.
+QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon);
 // A page holding only a centred busy bar ("loadingIndicator"), shown while a screen reads what it shows.
 QWidget *loadingPage(QWidget *parent = nullptr);
 
