@@ -125,8 +125,8 @@ private Q_SLOTS:
         for (QAction *a : menu->actions()) {
             names << a->objectName();
         }
-        QCOMPARE(names, (QStringList {u"editAction"_s, u"updateCsvAction"_s, u"addCsvUrlAction"_s, QString(),
-                                      u"deleteAction"_s}));
+        QCOMPARE(names, (QStringList {u"editAction"_s, u"updateCsvAction"_s, u"importFileAction"_s, u"addCsvUrlAction"_s,
+                                      QString(), u"deleteAction"_s}));
         delete menu;
 
         QVERIFY(chooseRowMenuEntry(home(), p.id, u"editAction"_s));

@@ -477,8 +477,9 @@ private Q_SLOTS:
         for (QAction *a : menu->actions()) {
             names << a->objectName();
         }
-        QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"updateCsvAction"_s, u"addCsvUrlAction"_s,
-                                      u"infoAction"_s, QString(), u"deleteAction"_s}));
+        QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"exportXlsxAction"_s, u"updateCsvAction"_s,
+                                      u"importFileAction"_s, u"addCsvUrlAction"_s, u"infoAction"_s, u"compareAction"_s,
+                                      QString(), u"deleteAction"_s}));
         for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {
             auto *button = h->app->findChild<QToolButton *>(QString::fromLatin1(name));
             QVERIFY(!button->toolTip().isEmpty());

@@ -130,7 +130,7 @@ QFrame *CompareScreen::buildCard(const ComparedItem &entry)
     column->addWidget(period);
     column->addWidget(line(u"N: "_s + QString::number(d.total), Theme::font(14), u"itemCount"_s));
     QLabel *isg = line(u"ISG: "_s + comparisonIsgText(d), Theme::font(16, QFont::Bold), u"itemIsg"_s);
-    isg->setStyleSheet(u"color: %1;"_s.arg(isgClassColor(classifyISG(d.isg))));
+    isg->setStyleSheet(u"color: %1;"_s.arg(Theme::isgClassColour(classifyISG(d.isg)).name()));
     column->addWidget(isg);
     const QString interval = comparisonIntervalText(d);
     QLabel *intervalLabel =
