@@ -24,6 +24,8 @@ inline const QColor nearBlack {0x21, 0x21, 0x21};
 inline const QColor standardBlue {0x21, 0x96, 0xF3};
 inline const QColor standardRed {0xF4, 0x43, 0x36};
 inline const QColor messageBackground {0x32, 0x32, 0x32};
+// The veil over a window under an open dialog.
+inline const QColor backdrop {0, 0, 0, 138};
 
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
