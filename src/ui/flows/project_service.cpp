@@ -6,6 +6,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/google_sheets_service.h"
+#include "services/import_cancelled.h"
 #include "services/import_progress.h"
 #include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/message_bar.h"
@@ -39,7 +40,8 @@ void openExampleLink(const AppContext &context, const QString &address)
 }
 
 // A small window that follows a running import, shown only when the import outlasts a moment (most
-// finish before it would appear). The window stays usable meanwhile. Closed and deleted when destroyed.
+// finish before it would appear). The window stays usable meanwhile. Its "Cancelar" (or Esc) stops the
+// import. Closed and deleted when destroyed.
 class ImportIndicator
 {
 public:
@@ -49,7 +51,7 @@ public:
         m_dialog->setObjectName(u"importProgress"_s);
         m_dialog->setWindowTitle(u"Importando respuestas"_s);
         m_dialog->setLabelText(u"Descargando respuestas…"_s);
-        m_dialog->setCancelButton(nullptr);
+        m_dialog->setCancelButtonText(u"Cancelar"_s);
         m_dialog->setRange(0, 0);
         m_dialog->setWindowModality(Qt::NonModal);
         m_dialog->setAutoClose(false);
@@ -57,6 +59,7 @@ public:
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below only
         m_dialog->reset();
         QObject::connect(&progress, &ImportProgress::changed, m_dialog, &QProgressDialog::setLabelText);
+        QObject::connect(m_dialog, &QProgressDialog::canceled, &progress, &ImportProgress::cancel);
         QTimer::singleShot(400, m_dialog, [dialog = m_dialog] { dialog->show(); });
     }
     ~ImportIndicator()
@@ -74,26 +77,34 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
-// The import started by the dialog's save; nobody waits for it, so it reports its own outcome.
-QCoro::Task<> importAfterSave(ViewPresent viewPresent, AppContext context, QString url, QString projectId)
+// An import's outcome is always told, also when the row that started it is hidden by the search or its
+// project is gone: a silent import leaves the user guessing. Skipped only once the window itself is gone.
+void tellImportOutcome(const QPointer<MessageBar> &messages, const QString &text)
 {
+    if (messages) {
+        messages->showMessage(text);
+    }
+}
+
+// Runs one import with its progress window, reloads the holders when it stored, and tells the outcome.
+QCoro::Task<> importAndTell(AppContext context, QString url, QString projectId, QString success)
+{
+    const QPointer<MessageBar> messages(context.messages);
     try {
         {
             ImportIndicator indicator(context);
             co_await GoogleSheetsService::importSurveysFromCSV(url, projectId, &indicator.progress);
         }
-        if (!viewPresent()) {
+        if (!messages) {
             co_return;
         }
         context.projects->notifyListeners();
         co_await context.surveys->loadSurveysInBackground();
-        if (viewPresent()) {
-            context.messages->showMessage(u"Datos importados correctamente"_s);
-        }
+        tellImportOutcome(messages, success);
+    } catch (const ImportCancelled &) {
+        tellImportOutcome(messages, u"Importación cancelada"_s);
     } catch (...) {
-        if (viewPresent()) {
-            context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
-        }
+        tellImportOutcome(messages, u"Error: "_s + describeCurrentFailure());
     }
 }
 
@@ -110,7 +121,7 @@ QPushButton *dialogButton(const QString &text, const QString &name, const QStrin
 
 namespace ProjectService {
 
-QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, ViewPresent viewPresent,
+QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, ViewPresent,
                                                         AppContext context, Project project, LinkFields fields)
 {
     if (!fields->contains(project.id)) {
@@ -222,7 +233,8 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     }
 
     if (*saved) {
-        importAfterSave(viewPresent, context, (*saved)->csvUrl, project.id);
+        // Nobody waits for this import; it reports its own outcome.
+        importAndTell(context, (*saved)->csvUrl, project.id, u"Datos importados correctamente"_s);
     }
     co_return *saved;
 }
@@ -232,30 +244,7 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
 {
     const QString link = project.csvUrl.trimmed();
     if (!link.isEmpty()) {
-        try {
-            ImportIndicator indicator(context);
-            co_await GoogleSheetsService::importSurveysFromCSV(link, project.id, &indicator.progress);
-        } catch (...) {
-            if (viewPresent()) {
-                context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
-            }
-            co_return;
-        }
-        if (!viewPresent()) {
-            co_return;
-        }
-        try {
-            context.projects->notifyListeners();
-            co_await context.surveys->loadSurveysInBackground();
-        } catch (...) {
-            if (viewPresent()) {
-                context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
-            }
-            co_return;
-        }
-        if (viewPresent()) {
-            context.messages->showMessage(u"Datos actualizados desde CSV"_s);
-        }
+        co_await importAndTell(context, link, project.id, u"Datos actualizados desde CSV"_s);
         co_return;
     }
 
