@@ -882,10 +882,11 @@ private Q_SLOTS:
             list->scrollToBottom();
             QApplication::processEvents();
             const QRect shownColumn(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
-            const QRect shownList =
-                QRect(list->viewport()->mapTo(h->app.get(), QPoint(0, 0)), list->viewport()->size()).intersected(shownColumn);
+            const QRect listArea(list->viewport()->mapTo(h->app.get(), QPoint(0, 0)), list->viewport()->size());
+            const QRect shownList = listArea.intersected(shownColumn);
             QVERIFY(!shownList.isEmpty());
-            QVERIFY2(shownList.bottom() < buttonArea.top(), qPrintable(u"%1 %2"_s.arg(shownList.bottom()).arg(buttonArea.top())));
+            QVERIFY2(shownList.bottom() < buttonArea.top(),
+                     qPrintable(u"%1 %2"_s.arg(shownList.bottom()).arg(buttonArea.top())));
             // As drawn: beside the button, at its height, the window is plain white, with no row painted there.
             const QImage shot = grabWindow();
             for (int x = 2; x < buttonArea.left() - 2; x += 3) {
@@ -897,7 +898,8 @@ private Q_SLOTS:
         list->setFocus();
         list->setCurrentIndex(last);
         QApplication::processEvents();
-        const QRect lastRow(list->viewport()->mapTo(h->app.get(), list->visualRect(last).topLeft()), list->visualRect(last).size());
+        const QRect lastRect = list->visualRect(last);
+        const QRect lastRow(list->viewport()->mapTo(h->app.get(), lastRect.topLeft()), lastRect.size());
         const QRect shownColumn(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
         QVERIFY(shownColumn.contains(lastRow));
         QVERIFY(lastRow.bottom() < buttonArea.top());
@@ -938,7 +940,7 @@ private Q_SLOTS:
         for (int i = 1; i < inked.size(); ++i) {
             widestGap = std::max(widestGap, inked[i] - inked[i - 1]);
         }
-        QVERIFY2(widestGap >= 12, qPrintable(QString::number(widestGap)));
+        QVERIFY2(widestGap >= 20, qPrintable(QString::number(widestGap)));
         QVERIFY(value->width() >= value->fontMetrics().horizontalAdvance(value->text()));
         QVERIFY(bandArea.contains(row));
         saveShot(h->app.get(), u"project_five_digit_count"_s);

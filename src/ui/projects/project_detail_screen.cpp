@@ -107,11 +107,17 @@ QFrame *makeBand(const QString &name, QLabel *icon, QLabel *label, QLabel *value
     return band;
 }
 
-// Widens the band's row past its usual width when its texts (a five-digit count) need the room.
-void fitBandRow(QFrame *band)
+// Widens the bands' rows past their usual width when the texts of one (a five-digit count) need the room; all
+// alike, so that their icons, labels and values stay in line.
+void fitBandRows(const QList<QFrame *> &bands)
 {
-    auto *box = band->findChild<QWidget *>(u"bandRow"_s);
-    box->setMaximumWidth(std::max(kBandRowWidth, box->layout()->minimumSize().width()));
+    int width = kBandRowWidth;
+    for (QFrame *band : bands) {
+        width = std::max(width, band->findChild<QWidget *>(u"bandRow"_s)->layout()->minimumSize().width());
+    }
+    for (QFrame *band : bands) {
+        band->findChild<QWidget *>(u"bandRow"_s)->setMaximumWidth(width);
+    }
 }
 
 QProgressBar *busyIndicator()
@@ -404,9 +410,7 @@ void ProjectDetailScreen::showStatistics()
         m_isgInterval->setVisible(!interval.isEmpty());
         m_totalValue->setText(QString::number(m_distribution.total));
         m_contradictoryValue->setText(QString::number(m_distribution.contradictory()));
-        for (QFrame *band : {m_isgPanel, m_countPanel, m_contradictoryPanel}) {
-            fitBandRow(band);
-        }
+        fitBandRows({m_isgPanel, m_countPanel, m_contradictoryPanel});
         m_chart->setDistribution(m_distribution);
     }
     m_section->setCurrentIndex(!m_loaded ? LoadingPage : (m_distribution.total == 0 ? EmptyPage : ListPage));
