@@ -7,6 +7,7 @@
 #include "support/sheet_server.h"
 #include "ui/projects/home_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -111,8 +112,17 @@ private Q_SLOTS:
         QCOMPARE(GoogleSheetsService::importsInProgress(), 0);
     }
 
+    void cancelStopsTheDownload_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancelar") << u"button"_s;
+        QTest::newRow("Esc") << u"escape"_s;
+        QTest::newRow("closing the progress window") << u"close"_s;
+    }
+
     void cancelStopsTheDownload()
     {
+        QFETCH(QString, how);
         GuiHarness h;
         SheetServer server;
         SheetServer::Answer trickle;
@@ -133,7 +143,15 @@ private Q_SLOTS:
         QVERIFY(cancel->isVisible());
         QVERIFY(dialog->rect().contains(QRect(cancel->mapTo(dialog, QPoint(0, 0)), cancel->size())));
         saveShot(dialog, u"import_progress_cancel"_s);
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        if (how == u"button"_s) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (how == u"escape"_s) {
+            QApplication::setActiveWindow(dialog);
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+        } else {
+            dialog->close();
+        }
 
         QTRY_COMPARE(h.messages, QStringList(u"Importación cancelada"_s));
         QTRY_VERIFY(findDialog(u"importProgress"_s) == nullptr);
