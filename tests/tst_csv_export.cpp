@@ -4,9 +4,11 @@
 #include "support/samples.h"
 #include "ui/flows/report_export.h"
 #include "ui/widgets/export_dialog.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +205,25 @@ private Q_SLOTS:
         QVERIFY(dialog->isOpen());
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(dialog->width() - 4, dialog->height() / 2));
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+    }
+
+    void shareWithNothingToTakeItSaysWhereTheFileIs()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Curso"_s);
+        h.projects->addProject(project);
+        h.surveys->addSurvey(sampleSurvey(project.id));
+        h.platform.shareTaken = false;
+
+        auto task = ReportExport::exportToCSV(h.app.get(), [] { return true; }, h.app->context(), project);
+        pressEntry(waitForExportDialog(h.app.get()), u"shareEntry"_s);
+        QTRY_COMPARE(h.messages, QStringList(u"Archivo guardado en Documentos: Curso_surveys.csv"_s));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        QVERIFY(QFileInfo::exists(QDir(h.platform.documentsFolder()).filePath(u"Curso_surveys.csv"_s)));
+        // The message is on screen, in the bar at the window's foot.
+        auto *bar = h.app->findChild<MessageBar *>();
+        QTRY_VERIFY(bar->isShowing() && bar->isVisible());
+        QCOMPARE(bar->currentText(), u"Archivo guardado en Documentos: Curso_surveys.csv"_s);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
+#include "support/sheet_server.h"
 #include "ui/help/about_screen.h"
 #include "ui/help/help_screen.h"
 #include "ui/projects/home_end_drawer.h"
@@ -13,9 +14,11 @@
 #include "ui/projects/project_form_screen.h"
 #include "ui/projects/project_list_model.h"
 #include "ui/projects/project_textfield.h"
+#include "ui/widgets/message_bar.h"
 
 #include <SQLiteCpp/Database.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -380,6 +383,96 @@ private Q_SLOTS:
         QTRY_COMPARE(h->top<ProjectEditScreen>()->state(), ProjectEditScreen::State::Error);
         QCOMPARE(h->top<ProjectEditScreen>()->findChild<QLabel *>(u"loadErrorLabel"_s)->text(),
                  u"Error cargando el proyecto"_s);
+    }
+
+    void projectFormsByKeyboard_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("new") << false;
+        QTest::newRow("edit") << true;
+    }
+
+    void projectFormsByKeyboard()
+    {
+        QFETCH(bool, editing);
+        h->app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
+        Screen *form = nullptr;
+        if (editing) {
+            const Project stored = sampleProject(u"Viejo"_s);
+            h->projects->addProject(stored);
+            h->navigator()->pushNamed(u"/project-edit"_s, stored.id);
+            QTRY_COMPARE(h->top<ProjectEditScreen>()->state(), ProjectEditScreen::State::Loaded);
+            form = h->top<ProjectEditScreen>();
+        } else {
+            home()->findChild<QPushButton *>(u"saveButton"_s)->click();
+            form = h->top<ProjectFormScreen>();
+        }
+        QVERIFY(form != nullptr);
+        const auto fields = form->findChildren<ProjectTextField *>();
+        QCOMPARE(fields.size(), 6);
+        fields.first()->focusField();
+        // Enter moves from field to field, keeping each text on one line, and from the last to the button.
+        for (int i = 0; i < fields.size(); ++i) {
+            QTRY_COMPARE(QApplication::focusWidget(), fields[i]->editor());
+            fields[i]->setFieldValue(QVariant());
+            QTest::keyClicks(QApplication::focusWidget(), u"Texto %1"_s.arg(i));
+            QTest::keyClick(QApplication::focusWidget(), i % 2 == 0 ? Qt::Key_Return : Qt::Key_Enter,
+                            i % 2 == 0 ? Qt::NoModifier : Qt::KeypadModifier);
+        }
+        auto *save = form->findChild<QPushButton *>(u"saveButton"_s);
+        QCOMPARE(QApplication::focusWidget(), save);
+        saveShot(h->app.get(), u"project-form-keyboard"_s);
+        QCOMPARE(fields.last()->text(), u"Texto 5"_s);
+        QVERIFY(h->top<HomeScreen>() == nullptr);
+
+        // Ctrl+Enter in any field saves, once, even when pressed twice at once.
+        fields[2]->focusField();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+        const QList<Project> stored = DatabaseHelper::instance().getProjects();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().name, u"Texto 0"_s);
+        QCOMPARE(stored.first().openQuestion2, u"Texto 5"_s);
+    }
+
+    void importOutcomeIsToldWhenTheRowIsGone_data()
+    {
+        QTest::addColumn<bool>("deleteProject");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("row hidden by the search") << false << u"Datos actualizados desde CSV"_s;
+        QTest::newRow("project deleted meanwhile") << true << u"Error: "_s;
+    }
+
+    void importOutcomeIsToldWhenTheRowIsGone()
+    {
+        QFETCH(bool, deleteProject);
+        QFETCH(QString, expected);
+        SheetServer server;
+        SheetServer::Answer slow;
+        slow.body = "Marca temporal,a,b,c,d,e\r\n1/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n";
+        slow.delayMs = 600;
+        server.serve(u"/hoja"_s, slow);
+        Project project = sampleProject(u"Curso"_s);
+        project.csvUrl = server.url(u"/hoja"_s).toString();
+        h->projects->addProject(project);
+
+        home()->runMenuAction(u"update_csv"_s, project);
+        // While the sheet downloads, the row leaves the list.
+        if (deleteProject) {
+            h->projects->deleteProject(project.id);
+        } else {
+            QTest::keyClicks(home()->findChild<QLineEdit *>(u"searchField"_s), u"zz"_s);
+        }
+        QCOMPARE(home()->model()->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(h->messages.size(), 1, 5000);
+        QVERIFY2(h->messages.first().startsWith(expected), qPrintable(h->messages.first()));
+        QCOMPARE(DatabaseHelper::instance().getSurveysByProject(project.id).size(), deleteProject ? 0 : 1);
+        // Shown in the window's message bar, not only handed to it.
+        auto *bar = h->app->findChild<MessageBar *>();
+        QTRY_VERIFY(bar->isShowing() && bar->isVisible());
+        QCOMPARE(bar->currentText(), h->messages.first());
     }
 };
 

@@ -219,15 +219,16 @@ private Q_SLOTS:
         QCOMPARE(storedSurveys(), 2);
     }
 
-    void goneViewGetsNoMessages()
+    void goneViewStillHearsTheOutcome()
     {
+        // An import is never silent: its outcome reaches the window's message bar even when the view that
+        // started it has gone (a row hidden by the search, a project deleted meanwhile).
         project.csvUrl = server->url(u"/pub"_s).toString();
         h->projects->updateProject(project);
         viewShown = false;
         runSync(ProjectService::updateFromCsv(h->app.get(), present(), h->app->context(), project, fields));
-        QCOMPARE(storedSurveys(), 2); // the import itself is not undone
-        QVERIFY(h->messages.isEmpty());
-        QVERIFY(h->surveys->surveys().isEmpty());
+        QCOMPARE(storedSurveys(), 2);
+        QCOMPARE(h->messages, QStringList(u"Datos actualizados desde CSV"_s));
     }
 };
 

@@ -227,6 +227,27 @@ private Q_SLOTS:
         verifyInOrder(text, {u"Evaluación “final” ñ¿¡"_s, u"ISG: 0.50"_s, u"Cuesta 5 € y vale ‘mucho’"_s});
     }
 
+    void emojiAndControlCharactersPrint()
+    {
+        const Project p = reportProject();
+        const DateTime when(QDate(2024, 1, 2), 0);
+        const QString answer = u"Genial 👍🏽 fiesta 🎉 y\u0001fin"_s;
+        const PdfExport::ReportLayout laidOut =
+            PdfExport::layoutReport(p, {reportSurvey(p, u"S1"_s, 2, when, answer, u"local"_s)},
+                                    QImage(u":/images/logo_icon.png"_s));
+        const QString path = writeFile(u"emoji.pdf"_s, PdfExport::writePdf(laidOut));
+        const QString text = textOf(path);
+        // The emoji come from the bundled emoji font, embedded (the text layer does not name them); the control
+        // character prints as a blank.
+        verifyInOrder(text, {u"Genial"_s, u"fiesta"_s, u" y fin"_s});
+        const QString fonts = run(u"pdffonts"_s, {path});
+        bool emojiEmbedded = false;
+        for (const QString &line : fonts.split(u'\n')) {
+            emojiEmbedded = emojiEmbedded || (line.contains(u"NotoEmoji"_s) && line.contains(u" yes "_s));
+        }
+        QVERIFY2(emojiEmbedded, qPrintable(fonts));
+    }
+
     void tallAnswerBreaksAcrossPages()
     {
         const Project p = reportProject();

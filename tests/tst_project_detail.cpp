@@ -18,6 +18,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
@@ -379,6 +380,16 @@ private Q_SLOTS:
         QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr);
         auto *calendar = picker->findChild<QCalendarWidget *>();
         QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        // Spanish names, weeks from Monday: the first column reads "lun" and 11 March 2024, a Monday, stands in it.
+        calendar->setSelectedDate({2024, 3, 11});
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        auto *days = calendar->findChild<QAbstractItemView *>(u"qt_calendar_calendarview"_s);
+        QVERIFY(days);
+        QCOMPARE(days->model()->data(days->model()->index(0, 0)).toString(), u"lun"_s);
+        QCOMPARE(days->currentIndex().column(), 0);
+        QCOMPARE(calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s)->text(), u"marzo"_s);
+        saveShot(picker, u"date_picker_spanish"_s);
+        calendar->setSelectedDate(QDate::currentDate());
         QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
         calendar->setSelectedDate({2024, 3, 11});
@@ -864,6 +875,140 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
         QVERIFY(list->height() > 5 * SurveyDelegate::kRowHeight);
+    }
+
+    void lastRowsEndAboveTheFloatingButton()
+    {
+        QList<Survey> many;
+        for (int i = 0; i < 40; ++i) {
+            many << surveyAt(project.id, QString::number(i), QDate(2024, 3, 1).addDays(i), {9, 0}, 1 + i % 6);
+        }
+        store(many);
+        ProjectDetailScreen *screen = open();
+        h->app->resize(500, 600);
+        QApplication::processEvents();
+        auto *scroll = screen->findChild<QScrollArea *>(u"projectScroll"_s);
+        auto *list = screen->findChild<QListView *>(u"surveyList"_s);
+        auto *button = screen->findChild<QPushButton *>(u"newSurveyButton"_s);
+        const QRect buttonArea(button->mapTo(h->app.get(), QPoint(0, 0)), button->size());
+        // However the column and the list are scrolled, the list as shown ends above the button.
+        for (const bool columnAtEnd : {false, true}) {
+            scroll->verticalScrollBar()->setValue(columnAtEnd ? scroll->verticalScrollBar()->maximum() : 0);
+            list->scrollToBottom();
+            QApplication::processEvents();
+            const QRect shownColumn(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
+            const QRect listArea(list->viewport()->mapTo(h->app.get(), QPoint(0, 0)), list->viewport()->size());
+            const QRect shownList = listArea.intersected(shownColumn);
+            QVERIFY(!shownList.isEmpty());
+            QVERIFY2(shownList.bottom() < buttonArea.top(),
+                     qPrintable(u"%1 %2"_s.arg(shownList.bottom()).arg(buttonArea.top())));
+            // As drawn: beside the button, at its height, the window is plain white, with no row painted there.
+            const QImage shot = grabWindow();
+            for (int x = 2; x < buttonArea.left() - 2; x += 3) {
+                QCOMPARE(shot.pixelColor(x, buttonArea.center().y()), QColor(Qt::white));
+            }
+        }
+        // The last row is reachable and shown whole above the button.
+        const QModelIndex last = screen->model()->index(screen->model()->rowCount() - 1, 0);
+        list->setFocus();
+        list->setCurrentIndex(last);
+        QApplication::processEvents();
+        const QRect lastRect = list->visualRect(last);
+        const QRect lastRow(list->viewport()->mapTo(h->app.get(), lastRect.topLeft()), lastRect.size());
+        const QRect shownColumn(scroll->viewport()->mapTo(h->app.get(), QPoint(0, 0)), scroll->viewport()->size());
+        QVERIFY(shownColumn.contains(lastRow));
+        QVERIFY(lastRow.bottom() < buttonArea.top());
+        saveShot(h->app.get(), u"project_500x600_last_row"_s);
+    }
+
+    void fiveDigitCountStandsApartFromItsLabel()
+    {
+        QList<Survey> many;
+        for (int i = 0; i < 12345; ++i) {
+            many << surveyAt(project.id, QString(), QDate(2024, 1, 1), QTime(0, 0).addSecs(i), 6);
+        }
+        DatabaseHelper::instance().runTransaction(
+            [&](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, many); });
+        h->app->resize(500, 600);
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen);
+        auto *band = screen->findChild<QFrame *>(u"contradictoryPanel"_s);
+        auto *value = screen->findChild<QLabel *>(u"contradictoryCountLabel"_s);
+        QTRY_COMPARE(value->text(), u"12345"_s);
+        QApplication::processEvents();
+        // In the window as drawn, the columns of the band's row that hold ink: the label's text, then a gap of
+        // at least a word's space, then the whole count inside the band.
+        const QImage shot = grabWindow();
+        const QRect row(value->mapTo(h->app.get(), QPoint(0, 0)), value->size());
+        const QRect bandArea(band->mapTo(h->app.get(), QPoint(0, 0)), band->size());
+        QList<int> inked;
+        for (int x = bandArea.left() + 40; x < bandArea.right(); ++x) {
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    inked << x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(!inked.isEmpty());
+        int widestGap = 0;
+        for (int i = 1; i < inked.size(); ++i) {
+            widestGap = std::max(widestGap, inked[i] - inked[i - 1]);
+        }
+        QVERIFY2(widestGap >= 20, qPrintable(QString::number(widestGap)));
+        QVERIFY(value->width() >= value->fontMetrics().horizontalAdvance(value->text()));
+        QVERIFY(bandArea.contains(row));
+        saveShot(h->app.get(), u"project_five_digit_count"_s);
+    }
+
+    void dialogsDimTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialogName");
+        QTest::newRow("link") << u"add_csv_url"_s << u"csvUrlDialog"_s;
+        QTest::newRow("filter") << u"filter"_s << u"filterDialog"_s;
+        QTest::newRow("legend") << u"info"_s << u"infoDialog"_s;
+        QTest::newRow("delete") << u"delete"_s << u"confirmDialog"_s;
+    }
+
+    void dialogsDimTheWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialogName);
+        storeMarch();
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen);
+        // A spot of plain white page at the window's left edge, and the title bar's blue.
+        const QPoint page(4, h->app->height() - 40);
+        QImage shot = grabWindow();
+        QCOMPARE(shot.pixelColor(page), QColor(Qt::white));
+        const int headerBefore = qGray(shot.pixel(h->app->width() / 2, 4));
+
+        if (action == u"filter"_s) {
+            QTest::mouseClick(h->app->findChild<QToolButton *>(u"filterButton"_s), Qt::LeftButton);
+        } else {
+            screen->runMenuAction(action);
+        }
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(dialogName)) != nullptr);
+        // The whole window under the dialog is dimmed, header included, and the dialog itself stays white.
+        shot = grabWindow();
+        QVERIFY2(qGray(shot.pixel(page)) < 140, qPrintable(shot.pixelColor(page).name()));
+        QVERIFY(qGray(shot.pixel(h->app->width() / 2, 4)) < headerBefore);
+        saveShot(h->app.get(), u"dimmed_"_s + dialogName);
+        const QImage inside = dialog->grab().toImage();
+        QCOMPARE(inside.pixelColor(inside.width() / 2, 2), QColor(Qt::white));
+        // A message shown meanwhile is not dimmed: the bar stays above the veil.
+        h->app->context().messages->showMessage(u"Aviso"_s);
+        auto *bar = h->app->findChild<MessageBar *>();
+        QTRY_VERIFY(bar->isVisible());
+        shot = grabWindow();
+        const QPoint barMiddle = bar->mapTo(h->app.get(), QPoint(8, bar->height() / 2));
+        QCOMPARE(shot.pixelColor(barMiddle), Theme::messageBackground);
+
+        dialog->reject();
+        QTRY_VERIFY(findDialog(dialogName) == nullptr);
+        QTRY_COMPARE(grabWindow().pixelColor(page), QColor(Qt::white));
     }
 
     void rowClickOpensDetail()

@@ -3,6 +3,7 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
+#include "core/visible_text.h"
 #include "support/failures.h"
 
 #include <QRegularExpression>
@@ -187,6 +188,23 @@ private Q_SLOTS:
         QCOMPARE(t.toDayMonthYearTime(), u"05/03/2024 09:07"_s);
         QCOMPARE(t.toReportString(), u"2024-03-05 09:07:01.042"_s);
         QCOMPARE(DateTime::fromLenientFields(2024, 1, 32, 24, 0, 0).toIsoString(), u"2024-02-02T00:00:00.000"_s);
+    }
+
+    void visibleTextOfControlCharacters_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"Sí, ñandú 👍🏽"_s << u"Sí, ñandú 👍🏽"_s;
+        QTest::newRow("tab and line feed stay") << u"a\tb\nc"_s << u"a\tb\nc"_s;
+        QTest::newRow("CR LF and lone CR") << u"a\r\nb\rc"_s << u"a\nb\nc"_s;
+        QTest::newRow("C0, DEL and C1") << u"a\u0001b\u001Bc\u007Fd\u0085e\u0000"_s << u"a b c d e "_s;
+    }
+
+    void visibleTextOfControlCharacters()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleText(stored), shown);
     }
 
     void nowKeepsMicroseconds()

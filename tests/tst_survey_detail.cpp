@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +129,61 @@ private Q_SLOTS:
             QCOMPARE(subtitleOf(cards[7]), u"¿Mejoras?"_s);
             saveShot(h->app.get(), u"survey-detail"_s);
         }
+    }
+
+    void emojiAndControlCharactersAreDrawn_data()
+    {
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("thumbs up, skin tone") << u"👍🏽"_s << false;
+        QTest::newRow("party popper") << u"🎉"_s << false;
+        QTest::newRow("control character") << QString(QChar(0x01)) << true;
+        QTest::newRow("escape") << QString(QChar(0x1B)) << true;
+    }
+
+    // The answer is drawn in the window as the user sees it, compared with the same label showing an empty box
+    // (a character no font has) and a blank in its place.
+    void emojiAndControlCharactersAreDrawn()
+    {
+        QFETCH(QString, middle);
+        QFETCH(bool, blank);
+        Survey s = sampleSurvey(project.id, 2, 3, 6);
+        s.openAnswer1 = u"A"_s + middle + u"B"_s;
+        h->surveys->addSurvey(s);
+        SurveyDetailScreen *detail = openDetail(s);
+        QWidget *card = detail->cards()[6];
+        auto *label = card->findChild<QLabel *>(u"cardTitle"_s);
+        const auto shot = [&](const QString &text) {
+            label->setText(text);
+            QApplication::processEvents();
+            const QImage window = h->app->grab().toImage();
+            return window.copy(QRect(label->mapTo(h->app.get(), QPoint(0, 0)), label->size()));
+        };
+        const QString shown = label->text();
+        const QImage answer = shot(shown);
+        const QImage box = shot(u"A"_s + QString(middle.size(), QChar(0xE000)) + u"B"_s);
+        const QImage space = shot(u"A B"_s);
+        label->setText(shown);
+        saveShot(h->app.get(), u"survey-detail-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        QVERIFY(answer != box);
+        if (blank) {
+            QCOMPARE(answer, space);
+        } else {
+            QVERIFY(answer != space);
+            // Drawn from the bundled emoji font.
+            QTextLayout layout(middle, label->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QVERIFY(!runs.isEmpty());
+            for (const QGlyphRun &run : runs) {
+                QCOMPARE(run.rawFont().familyName(), u"Noto Emoji"_s);
+                QVERIFY(!run.glyphIndexes().contains(0));
+            }
+        }
+        // The stored answer is untouched.
+        QCOMPARE(DatabaseHelper::instance().getSurveyById(s.id).openAnswer1, s.openAnswer1);
     }
 
     void idIsiAndOrigin()

@@ -12,8 +12,10 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -329,6 +331,66 @@ private Q_SLOTS:
         QVERIFY(form->showsForm());
         QCOMPARE(form->title(), u"Nueva Encuesta"_s);
         QCOMPARE(form->fields().openAnswer1->text(), u"escrito"_s);
+    }
+
+    void longPastesThenSaveAtOnce_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("pasted");
+        const QString word = u"Muy útil 👍🏽 y práctico"_s;
+        QTest::newRow("new, one long line") << false << word.repeated(5000);
+        QTest::newRow("new, many lines") << false << QString(word + u'\n').repeated(5000);
+        QTest::newRow("edit, no spaces") << true << QString(100000, u'x');
+        const QString controls = word + QChar(0x01) + u"\t"_s + QChar(0x1B);
+        QTest::newRow("edit, control characters") << true << controls.repeated(5000);
+    }
+
+    // Very long pastes into every field, each followed at once by Ctrl+Enter, as one keyboard burst: the form
+    // stores exactly what was pasted, once, and closes.
+    void longPastesThenSaveAtOnce()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, pasted);
+        QString surveyId;
+        Screen *screen = nullptr;
+        SurveyFields fields;
+        if (editing) {
+            const Survey stored = sampleSurvey(project.id, 1, 1, 1);
+            h->surveys->addSurvey(stored);
+            surveyId = stored.id;
+            auto *edit = openEdit(stored.id);
+            screen = edit;
+            fields = edit->fields();
+        } else {
+            auto *form = openForm(project.id);
+            screen = form;
+            fields = form->fields();
+            fill(fields, 1, 2, 3, QString(), QString());
+        }
+        QPointer<Screen> open(screen);
+        QApplication::clipboard()->setText(pasted);
+        const QList<QWidget *> targets {fields.question1, fields.question2, fields.question3,
+                                        fields.openAnswer1->editor(), fields.openAnswer2->editor()};
+        for (QWidget *target : targets) {
+            target->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        }
+        // The last paste and two saves in one go, before anything else is drawn.
+        QTest::keyClick(fields.openAnswer2->editor(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(fields.openAnswer2->editor(), Qt::Key_Return, Qt::ControlModifier);
+        if (open) {
+            QTest::keyClick(fields.openAnswer2->editor(), Qt::Key_Return, Qt::ControlModifier);
+        }
+        QTRY_VERIFY(open.isNull());
+
+        const QList<Survey> stored = storedSurveys(project.id);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().openAnswer1, std::optional<QString>(pasted));
+        QCOMPARE(stored.first().openAnswer2, std::optional<QString>(pasted + pasted));
+        if (editing) {
+            QCOMPARE(stored.first().id, surveyId);
+        }
     }
 
     void failedSaveKeepsTheScreenAndValues()

@@ -17,6 +17,7 @@
 #include "ui/widgets/wrapping_label.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -650,6 +653,41 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QVERIFY(!DesktopPlatform::canOpen(QUrl(address)));
+    }
+
+    void shareSaysWhetherTheDesktopTookTheFile_data()
+    {
+        QTest::addColumn<int>("openerExit");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the folder opens") << 0 << true;
+        QTest::newRow("nothing can open it") << 3 << false;
+    }
+
+    // Without a mail program, the file's folder is handed to the desktop's opener, whose exit tells whether
+    // anything could open it.
+    void shareSaysWhetherTheDesktopTookTheFile()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Explorer takes the file on Windows");
+#else
+        QFETCH(int, openerExit);
+        QFETCH(bool, taken);
+        QTemporaryDir bin;
+        QFile opener(bin.filePath(u"xdg-open"_s));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit " + QByteArray::number(openerExit) + "\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        // The real platform's preferences, kept out of the real home.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, bin.path());
+        DesktopPlatform platform;
+        const QStringList files {h->platform.documentsFolder() + u"/a.csv"_s};
+        const bool result = runSync(platform.share(nullptr, files, u"t"_s, u"s"_s));
+        qputenv("PATH", path);
+        QCOMPARE(result, taken);
+#endif
     }
 
     void enterInTheLinkFieldSaves()

@@ -27,6 +27,7 @@ inline constexpr quint32 fieldFill = 0xFFF2F2F2;
 inline constexpr quint32 track = 0xFFF5F5F5;
 inline constexpr quint32 separator = 0xFFCFDDDA;
 inline constexpr quint32 messageBackground = 0xFF323232;
+inline constexpr quint32 backdrop = 0x8A000000;
 
 // The standard swatches behind the count panels (at 10 % opacity).
 inline constexpr quint32 standardBlue = 0xFF2196F3;

@@ -155,18 +155,16 @@ QCoro::Task<std::optional<QString>> DesktopPlatform::saveFile(QWidget *parent, Q
     co_return path;
 }
 
-QCoro::Task<> DesktopPlatform::share(QWidget *, QStringList files, QString text, QString subject)
+QCoro::Task<bool> DesktopPlatform::share(QWidget *, QStringList files, QString text, QString subject)
 {
     if (files.isEmpty()) {
-        co_return;
+        co_return false;
     }
     const QString file = QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
 #ifdef Q_OS_WIN
     // Explorer with the file selected in its folder, from where it can be sent anywhere.
-    if (!QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, file})) {
-        throw Failure(u"No se pudo abrir el Explorador de archivos"_s);
-    }
-    co_return;
+    const bool started = QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, file});
+    co_return started;
 #else
     // A new message in the user's mail program with the files attached, when the desktop offers one.
     const QString mailer = QStandardPaths::findExecutable(u"xdg-email"_s);
@@ -185,21 +183,37 @@ QCoro::Task<> DesktopPlatform::share(QWidget *, QStringList files, QString text,
                 const bool handedOver = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
                 process->deleteLater();
                 if (handedOver) {
-                    co_return;
+                    co_return true;
                 }
             } else if (process->state() != QProcess::NotRunning) {
                 QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-                co_return;
+                co_return true;
             } else {
                 process->deleteLater();
             }
         }
     }
-    // Otherwise the folder holding the file, in the desktop's file manager.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()))) {
-        throw Failure(u"No se pudo abrir la carpeta del archivo"_s);
+    // Otherwise the folder holding the file, in the desktop's file manager. The opener is run and heard out:
+    // it starts even where nothing can open a folder, and only its exit says so.
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (opener.isEmpty()) {
+        co_return QDesktopServices::openUrl(folder);
     }
-    co_return;
+    QPointer<QProcess> process = new QProcess;
+    process->start(opener, {folder.toString()});
+    const bool finished = co_await qCoro(process.data()).waitForFinished(10'000);
+    if (!process) {
+        co_return false;
+    }
+    if (!finished && process->state() != QProcess::NotRunning) {
+        // Still busy opening it: taken.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        co_return true;
+    }
+    const bool opened = finished && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    process->deleteLater();
+    co_return opened;
 #endif
 }
 

@@ -19,7 +19,7 @@ public:
     QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent, QString title, QString filter) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                  QString filter, QByteArray bytes) override;
-    QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) override;
+    QCoro::Task<bool> share(QWidget *parent, QStringList files, QString text, QString subject) override;
     QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) override;
 
 private:

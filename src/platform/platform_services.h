@@ -34,8 +34,8 @@ public:
                                                          QString filter, QByteArray bytes) = 0;
 
     // Hands files to the system's share sheet with a text and a subject, and completes once they are handed
-    // over; fails with a Spanish message when nothing could take them.
-    virtual QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) = 0;
+    // over: true then, false when nothing on this desktop can take them (no mail program, no file manager).
+    virtual QCoro::Task<bool> share(QWidget *parent, QStringList files, QString text, QString subject) = 0;
     // Shows the print dialog for an A4 printer (2 cm margins, painted from the paper's corner) with the job
     // name; gives the printer the user set up, or nothing when cancelled.
     virtual QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) = 0;

@@ -5,6 +5,7 @@
 #include "core/survey.h"
 #include "core/ulid.h"
 #include "csv_reader.h"
+#include "import_cancelled.h"
 #include "import_progress.h"
 #include "response_file.h"
 #include "response_timestamp.h"
@@ -13,11 +14,13 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Transaction.h>
@@ -29,6 +32,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int g_transferTimeoutMs = 60000;
+int g_overallTimeoutMs = GoogleSheetsService::kOverallTimeoutMs;
+int g_rateGraceMs = GoogleSheetsService::kRateGraceMs;
+int g_minBytesPerSecond = GoogleSheetsService::kMinBytesPerSecond;
 
 void report(ImportProgress *progress, const QString &text)
 {
@@ -85,6 +91,13 @@ QString networkFailureText(QNetworkReply::NetworkError error)
 void GoogleSheetsService::setTransferTimeoutMs(int ms)
 {
     g_transferTimeoutMs = ms;
+}
+
+void GoogleSheetsService::setDownloadLimits(int overallMs, int rateGraceMs, int minBytesPerSecond)
+{
+    g_overallTimeoutMs = overallMs;
+    g_rateGraceMs = rateGraceMs;
+    g_minBytesPerSecond = minBytesPerSecond;
 }
 
 void GoogleSheetsService::setMaxDownloadBytes(qint64 bytes)
@@ -176,8 +189,36 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
             refuse();
         }
     });
+    // Why the download was dropped, when it was: these flags live in this frame too.
+    bool tooLong = false;
+    bool tooSlow = false;
+    bool cancelled = false;
+    qint64 receivedSoFar = 0;
+    QTimer::singleShot(g_overallTimeoutMs, live, [live, &tooLong] {
+        tooLong = true;
+        live->abort();
+    });
+    // After the grace time the bytes received must keep up, on average since the start, with the least rate.
+    QElapsedTimer started;
+    started.start();
+    auto *rateCheck = new QTimer(live);
+    rateCheck->setInterval(std::max(50, g_rateGraceMs / 12));
+    QObject::connect(rateCheck, &QTimer::timeout, live, [live, &started, &tooSlow, &receivedSoFar] {
+        if (receivedSoFar < qint64(g_minBytesPerSecond) * started.elapsed() / 1000) {
+            tooSlow = true;
+            live->abort();
+        }
+    });
+    QTimer::singleShot(g_rateGraceMs, rateCheck, qOverload<>(&QTimer::start));
+    if (progress != nullptr) {
+        QObject::connect(progress, &ImportProgress::cancelRequested, live, [live, &cancelled] {
+            cancelled = true;
+            live->abort();
+        });
+    }
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
-                     [limit, refuse, progress](qint64 received, qint64 total) {
+                     [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
+                         receivedSoFar = received;
                          if (received > limit) {
                              refuse();
                              return;
@@ -196,8 +237,17 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }
+    if (cancelled || (progress != nullptr && progress->isCancelled())) {
+        throw ImportCancelled();
+    }
     if (tooLarge) {
         throw Failure(u"El CSV descargado es demasiado grande (más de 100 MB)"_s);
+    }
+    if (tooLong) {
+        throw Failure(u"La descarga tardó demasiado y se interrumpió; inténtelo de nuevo más tarde"_s);
+    }
+    if (tooSlow) {
+        throw Failure(u"La descarga avanzaba demasiado despacio y se interrumpió; inténtelo de nuevo más tarde"_s);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -365,6 +415,10 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
     report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
     SQLite::Transaction transaction(db);
     DatabaseHelper::insertSurveys(db, fresh);
+    // The last moment a cancel can still leave everything as it was.
+    if (progress != nullptr && progress->isCancelled()) {
+        throw ImportCancelled();
+    }
     transaction.commit();
     summary.added = fresh.size();
     return summary;

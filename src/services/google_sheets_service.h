@@ -22,7 +22,7 @@ public:
     // Downloads the sheet at url and stores, in one transaction, every response whose time stamp the
     // project does not hold yet. Stores all new responses or none; fails with a Spanish message.
     // Reading and storing run on a worker thread with its own connection; progress, when given, must
-    // outlive the import.
+    // outlive the import, and its cancel() stops it with ImportCancelled, nothing stored.
     static QCoro::Task<> importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress = nullptr);
 
     // The same import from a CSV file the user picked, with the spreadsheets' variants (";" or "," or tab,
@@ -36,6 +36,13 @@ public:
 
     // How long the server may stay silent before the download is given up (tests shorten it).
     static void setTransferTimeoutMs(int ms);
+
+    // A server that keeps sending a trickle never goes silent: a download is also given up after an overall
+    // time, and when, after a grace time, fewer bytes per second arrive than the least rate (tests shorten them).
+    static constexpr int kOverallTimeoutMs = 5 * 60 * 1000;
+    static constexpr int kRateGraceMs = 60 * 1000;
+    static constexpr int kMinBytesPerSecond = 1024;
+    static void setDownloadLimits(int overallMs, int rateGraceMs, int minBytesPerSecond);
 
     // The largest sheet a download may bring (tests lower it).
     static constexpr qint64 kMaxDownloadBytes = 100LL * 1000 * 1000;

@@ -69,13 +69,14 @@ QCoro::Task<std::optional<QString>> FakePlatform::saveFile(QWidget *, QString ti
     co_return answer;
 }
 
-QCoro::Task<> FakePlatform::share(QWidget *, QStringList files, QString text, QString subject)
+QCoro::Task<bool> FakePlatform::share(QWidget *, QStringList files, QString text, QString subject)
 {
     shares.append(ShareCall {files, text, subject});
     if (!shareFailure.isEmpty()) {
         throw Failure(shareFailure);
     }
-    co_return;
+    const bool taken = shareTaken;
+    co_return taken;
 }
 
 QCoro::Task<std::shared_ptr<QPrinter>> FakePlatform::choosePrinter(QWidget *, QString jobName)

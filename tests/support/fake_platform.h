@@ -23,7 +23,7 @@ public:
     QCoro::Task<std::optional<QString>> pickFileToOpen(QWidget *parent, QString title, QString filter) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title, QString suggestedName,
                                                  QString filter, QByteArray bytes) override;
-    QCoro::Task<> share(QWidget *parent, QStringList files, QString text, QString subject) override;
+    QCoro::Task<bool> share(QWidget *parent, QStringList files, QString text, QString subject) override;
     QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) override;
 
     QString root() const { return m_dir.path(); }
@@ -53,6 +53,7 @@ public:
     };
     QList<ShareCall> shares;
     QString shareFailure;
+    bool shareTaken = true; // false: nothing on the desktop can take the files
 
     // Print dialog: the printer writes a PDF to this path; nullopt means cancelled.
     std::optional<QString> nextPrintPath;

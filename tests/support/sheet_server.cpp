@@ -1,6 +1,10 @@
 #include "sheet_server.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +59,19 @@ void SheetServer::handle(QTcpSocket *socket)
         answer.body = "not found";
         answer.contentType = "text/plain";
     }
+    if (answer.delayMs > 0) {
+        QTimer::singleShot(answer.delayMs, this, [this, socket = QPointer<QTcpSocket>(socket), answer] {
+            if (socket) {
+                reply(socket, answer);
+            }
+        });
+        return;
+    }
+    reply(socket, answer);
+}
+
+void SheetServer::reply(QTcpSocket *socket, const Answer &answer)
+{
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
@@ -63,6 +80,20 @@ void SheetServer::handle(QTcpSocket *socket)
     }
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (answer.trickleMs > 0) {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(answer.trickleMs);
+        return;
+    }
     if (answer.stall) {
         socket->write(answer.body.left(answer.body.size() / 2));
         return; // keep the connection open and silent

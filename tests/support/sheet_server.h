@@ -7,7 +7,7 @@
 #include <QUrl>
 
 // A tiny HTTP/1.1 server on 127.0.0.1 that serves prepared answers by path: bodies, statuses, redirect
-// chains, and a body that stalls half-way.
+// chains, a body that stalls half-way, a late answer, and a body that trickles in byte by byte.
 class SheetServer final : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,8 @@ public:
         QByteArray contentType = "text/csv; charset=utf-8";
         QByteArray location;  // for redirects
         bool stall = false;   // send the headers and half the body, then nothing more
+        int delayMs = 0;      // answer only after this long
+        int trickleMs = 0;    // send the body one byte at a time, one every this long
     };
 
     explicit SheetServer(QObject *parent = nullptr);
@@ -38,6 +40,7 @@ public:
 
 private:
     void handle(QTcpSocket *socket);
+    void reply(QTcpSocket *socket, const Answer &answer);
 
     QTcpServer m_server;
     QHash<QString, Answer> m_answers;

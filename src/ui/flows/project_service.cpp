@@ -5,6 +5,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/google_sheets_service.h"
+#include "services/import_cancelled.h"
 #include "services/import_progress.h"
 #include "services/response_file.h"
 #include "ui/flows/sheet_link_dialog.h"
@@ -38,7 +39,8 @@ void openExampleLink(const AppContext &context, const QUrl &url)
 }
 
 // A small window that follows a running import, shown only when the import outlasts a moment (most
-// finish before it would appear). The window stays usable meanwhile. Closed and deleted when destroyed.
+// finish before it would appear). The window stays usable meanwhile. Its "Cancelar" (or Esc) stops the
+// import. Closed and deleted when destroyed.
 class ImportIndicator
 {
 public:
@@ -48,7 +50,7 @@ public:
         m_dialog->setObjectName(u"importProgress"_s);
         m_dialog->setWindowTitle(u"Importando respuestas"_s);
         m_dialog->setLabelText(u"Descargando respuestas…"_s);
-        m_dialog->setCancelButton(nullptr);
+        m_dialog->setCancelButtonText(u"Cancelar"_s);
         m_dialog->setRange(0, 0);
         m_dialog->setWindowModality(Qt::NonModal);
         m_dialog->setAutoClose(false);
@@ -56,6 +58,7 @@ public:
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below only
         m_dialog->reset();
         QObject::connect(&progress, &ImportProgress::changed, m_dialog, &QProgressDialog::setLabelText);
+        QObject::connect(m_dialog, &QProgressDialog::canceled, &progress, &ImportProgress::cancel);
         QTimer::singleShot(400, m_dialog, [dialog = m_dialog] { dialog->show(); });
     }
     ~ImportIndicator()
@@ -73,28 +76,34 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
-// Imports from the link into the project and, while the view that asked is still there, reloads the holders
-// and says how it went. Catches its own failures: the dialog's save starts it without waiting for it.
-QCoro::Task<> importAndReport(ViewPresent viewPresent, AppContext context, QString url, QString projectId,
-                              QString doneMessage)
+// An import's outcome is always told, also when the row that started it is hidden by the search or its
+// project is gone: a silent import leaves the user guessing. Skipped only once the window itself is gone.
+void tellImportOutcome(const QPointer<MessageBar> &messages, const QString &text)
 {
+    if (messages) {
+        messages->showMessage(text);
+    }
+}
+
+// Runs one import with its progress window, reloads the holders when it stored, and tells the outcome.
+QCoro::Task<> importAndTell(AppContext context, QString url, QString projectId, QString success)
+{
+    const QPointer<MessageBar> messages(context.messages);
     try {
         {
             ImportIndicator indicator(context);
             co_await GoogleSheetsService::importSurveysFromCSV(url, projectId, &indicator.progress);
         }
-        if (!viewPresent()) {
+        if (!messages) {
             co_return;
         }
         context.projects->notifyListeners();
         co_await context.surveys->loadSurveysInBackground();
-        if (viewPresent()) {
-            context.messages->showMessage(doneMessage);
-        }
+        tellImportOutcome(messages, success);
+    } catch (const ImportCancelled &) {
+        tellImportOutcome(messages, u"Importación cancelada"_s);
     } catch (...) {
-        if (viewPresent()) {
-            context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
-        }
+        tellImportOutcome(messages, u"Error: "_s + describeCurrentFailure());
     }
 }
 
@@ -102,7 +111,7 @@ QCoro::Task<> importAndReport(ViewPresent viewPresent, AppContext context, QStri
 
 namespace ProjectService {
 
-QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, ViewPresent viewPresent,
+QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, ViewPresent,
                                                         AppContext context, Project project, LinkFields fields)
 {
     if (!fields->contains(project.id)) {
@@ -130,7 +139,7 @@ QCoro::Task<std::optional<Project>> showAddCsvUrlDialog(QWidget *dialogParent, V
     if (!link) {
         co_return std::nullopt;
     }
-    importAndReport(viewPresent, context, *link, project.id, u"Datos importados correctamente"_s);
+    importAndTell(context, *link, project.id, u"Datos importados correctamente"_s);
     co_return project.copyWith(*link);
 }
 
@@ -139,7 +148,7 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
 {
     const QString link = project.csvUrl.trimmed();
     if (!link.isEmpty()) {
-        co_await importAndReport(viewPresent, context, link, project.id, u"Datos actualizados desde CSV"_s);
+        co_await importAndTell(context, link, project.id, u"Datos actualizados desde CSV"_s);
         co_return;
     }
     const std::optional<Project> saved =
@@ -149,34 +158,34 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
     }
 }
 
-QCoro::Task<> importFromFile(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+QCoro::Task<> importFromFile(QWidget *dialogParent, ViewPresent, AppContext context, Project project)
 {
     const QString title = u"Importar respuestas desde archivo"_s;
     const QString filter = u"Archivos CSV (*.csv *.txt);;Todos los archivos (*)"_s;
     const std::optional<QString> path = co_await context.platform->pickFileToOpen(dialogParent, title, filter);
-    if (!path || !viewPresent()) {
+    if (!path) {
         co_return;
     }
     const QString fileName = QFileInfo(*path).fileName();
-    ImportSummary summary;
+    const QPointer<MessageBar> messages(context.messages);
     try {
-        ImportIndicator indicator(context);
-        summary = co_await GoogleSheetsService::importSurveysFromFile(*path, project.id, &indicator.progress);
-        if (!viewPresent()) {
+        ImportSummary summary;
+        {
+            ImportIndicator indicator(context);
+            summary = co_await GoogleSheetsService::importSurveysFromFile(*path, project.id, &indicator.progress);
+        }
+        if (!messages) {
             co_return;
         }
         if (summary.added > 0) {
             context.projects->notifyListeners();
             co_await context.surveys->loadSurveysInBackground();
         }
+        tellImportOutcome(messages, ResponseFile::outcomeMessage(summary, fileName));
+    } catch (const ImportCancelled &) {
+        tellImportOutcome(messages, u"Importación cancelada"_s);
     } catch (...) {
-        if (viewPresent()) {
-            context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
-        }
-        co_return;
-    }
-    if (viewPresent()) {
-        context.messages->showMessage(ResponseFile::outcomeMessage(summary, fileName));
+        tellImportOutcome(messages, u"Error: "_s + describeCurrentFailure());
     }
 }
 

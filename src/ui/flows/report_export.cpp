@@ -110,7 +110,11 @@ QCoro::Task<> shareFile(QPointer<QWidget> parent, ViewPresent viewPresent, AppCo
         const QString path = sharedFilePath(*context.platform, fileName);
         writeFileAtomically(path, bytes);
         const QStringList files(path);
-        co_await context.platform->share(parent, files, message, kSubject);
+        const bool taken = co_await context.platform->share(parent, files, message, kSubject);
+        // With nothing on this desktop to take the file, the user at least learns where it is.
+        if (!taken && viewPresent()) {
+            context.messages->showMessage(u"Archivo guardado en Documentos: "_s + fileName);
+        }
         if (stillOpen(dialog)) {
             dialog->dismiss();
         }

@@ -44,6 +44,9 @@ enum SectionPage { LoadingPage, EmptyPage, ListPage };
 constexpr int kMinimumListRows = 3;
 // Room under the list for the floating button.
 constexpr int kBottomBandHeight = 60;
+// A band's row is this wide unless its texts need more; its value keeps at least the gap from its label.
+constexpr int kBandRowWidth = 300;
+constexpr int kBandGap = 16;
 
 // A band in a colour at 10 % with its texts in another, under its object name.
 void paintBand(QFrame *band, const QColor &background, const QColor &text)
@@ -80,7 +83,8 @@ QFrame *makeBand(const QString &name, QLabel *icon, QLabel *label, QLabel *value
     auto *outer = new QHBoxLayout(band);
     outer->setContentsMargins(12, 10, 12, 10);
     auto *box = new QWidget;
-    box->setMaximumWidth(300);
+    box->setObjectName(u"bandRow"_s);
+    box->setMaximumWidth(kBandRowWidth);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(4);
@@ -88,6 +92,7 @@ QFrame *makeBand(const QString &name, QLabel *icon, QLabel *label, QLabel *value
     grid->addWidget(icon, 0, 0);
     grid->addWidget(label, 0, 1);
     grid->setColumnStretch(2, 1);
+    grid->setColumnMinimumWidth(2, kBandGap);
     grid->addWidget(value, 0, 3, Qt::AlignRight);
     if (below != nullptr) {
         grid->addWidget(below, 1, 0, 1, 4, Qt::AlignRight);
@@ -96,6 +101,19 @@ QFrame *makeBand(const QString &name, QLabel *icon, QLabel *label, QLabel *value
     outer->addWidget(box, 1000);
     outer->addStretch(1);
     return band;
+}
+
+// Widens the bands' rows past their usual width when the texts of one (a five-digit count) need the room; all
+// alike, so that their icons, labels and values stay in line.
+void fitBandRows(const QList<QFrame *> &bands)
+{
+    int width = kBandRowWidth;
+    for (QFrame *band : bands) {
+        width = std::max(width, band->findChild<QWidget *>(u"bandRow"_s)->layout()->minimumSize().width());
+    }
+    for (QFrame *band : bands) {
+        band->findChild<QWidget *>(u"bandRow"_s)->setMaximumWidth(width);
+    }
 }
 
 QProgressBar *busyIndicator()
@@ -224,9 +242,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     column->addWidget(m_contradictoryPanel);
     column->addWidget(Widgets::centredColumn(m_chart, 560));
     column->addWidget(m_section, 1);
-    auto *bottomBand = new QWidget;
-    bottomBand->setFixedHeight(kBottomBandHeight);
-    column->addWidget(bottomBand);
+    column->addSpacing(8);
     // Panels, chart and list share one column that scrolls only when the window is too short for all of them
     // (the list keeps a few rows); at ordinary sizes it fits and nothing scrolls.
     m_list->setMinimumHeight(kMinimumListRows * SurveyDelegate::kRowHeight + 2 * m_list->frameWidth());
@@ -248,12 +264,19 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
         if (current.isValid() && m_list->hasFocus()) {
             const QRect row = m_list->visualRect(current);
             const QPoint middle = m_list->viewport()->mapTo(m_scroll->widget(), row.center());
-            m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + kBottomBandHeight + 4);
+            m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + 4);
         }
     });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     outer->addWidget(scroll, 1);
+    // The floating button stands on a band of its own under the scrolling column, so however the column and the
+    // list are scrolled, their last rows end above it instead of under it.
+    auto *bottomBand = new QWidget;
+    bottomBand->setObjectName(u"buttonBand"_s);
+    bottomBand->setFixedHeight(kBottomBandHeight);
+    outer->addWidget(bottomBand);
 
     m_newSurvey->setObjectName(u"newSurveyButton"_s);
     m_newSurvey->setAccessibleName(u"Nueva Encuesta"_s);
@@ -383,6 +406,7 @@ void ProjectDetailScreen::showStatistics()
         m_isgInterval->setVisible(!interval.isEmpty());
         m_totalValue->setText(QString::number(m_distribution.total));
         m_contradictoryValue->setText(QString::number(m_distribution.contradictory()));
+        fitBandRows({m_isgPanel, m_countPanel, m_contradictoryPanel});
         m_chart->setDistribution(m_distribution);
     }
     m_section->setCurrentIndex(!m_loaded ? LoadingPage : (m_distribution.total == 0 ? EmptyPage : ListPage));

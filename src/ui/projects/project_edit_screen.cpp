@@ -41,6 +41,7 @@ ProjectEditScreen::ProjectEditScreen(AppContext context, QString projectId, QWid
     scroll->setWidget(content);
     m_pages->addWidget(scroll);
     connect(save, &QPushButton::clicked, this, &ProjectEditScreen::_saveProject);
+    addSubmitShortcut(this, save);
 
     m_pages->setCurrentIndex(0);
     // Load once the screen is up, so the loading state is drawn first.

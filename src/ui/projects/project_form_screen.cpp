@@ -65,6 +65,7 @@ ProjectFormScreen::ProjectFormScreen(AppContext context, QWidget *parent)
     column->addStretch(1);
     scroll->setWidget(content);
     connect(save, &QPushButton::clicked, this, &ProjectFormScreen::save);
+    addSubmitShortcut(this, save);
 }
 
 void ProjectFormScreen::save()

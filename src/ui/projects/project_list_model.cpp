@@ -1,5 +1,6 @@
 #include "ui/projects/project_list_model.h"
 
+#include "core/visible_text.h"
 #include "providers/project_provider.h"
 
 ProjectListModel::ProjectListModel(ProjectProvider &provider, QObject *parent)
@@ -24,7 +25,7 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return p.name;
+        return visibleText(p.name);
     case IdRole:
         return p.id.toUpper();
     case CreatedRole:

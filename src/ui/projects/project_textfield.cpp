@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,6 +51,20 @@ ProjectTextField::ProjectTextField(const QString &name, const QString &label, co
     m_error->setObjectName(u"errorLabel"_s);
     m_error->hide();
     column->addWidget(m_error);
+    editor()->installEventFilter(this);
+}
+
+bool ProjectTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *ProjectTextField::editor() const

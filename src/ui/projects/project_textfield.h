@@ -9,6 +9,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // A labelled, framed text field of the project forms: one line, or growing with its text up to maxLines.
+// Enter moves on to the next field, as in the survey forms (names and questions are one-line texts).
 class ProjectTextField final : public QWidget, public FormField
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QWidget *editor() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "ui/surveys/radial_group.h"
 
+#include "core/visible_text.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>
@@ -118,7 +119,7 @@ void RadialGroup::focusField()
 
 void RadialGroup::setLabel(const QString &label)
 {
-    m_label->setText(label);
+    m_label->setText(visibleText(label));
     setAccessibleName(label);
 }
 

@@ -159,8 +159,9 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     auto *column = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(u"datePickerCalendar"_s);
-    // The toolkit's own calendar texts stay in its default English.
-    calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Month and day names in Spanish, weeks from Monday, like the rest of the program.
+    calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setDateRange(kFirstFilterDate, kLastFilterDate);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setSelectedDate(current.value_or(QDate::currentDate()));

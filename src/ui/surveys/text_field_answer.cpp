@@ -1,5 +1,6 @@
 #include "ui/surveys/text_field_answer.h"
 
+#include "core/visible_text.h"
 #include "ui/theme/theme.h"
 
 #include <QLabel>
@@ -97,7 +98,7 @@ void TextFieldAnswer::focusField()
 
 void TextFieldAnswer::setLabel(const QString &label)
 {
-    m_label->setText(label);
+    m_label->setText(visibleText(label));
     m_edit->setAccessibleName(label);
 }
 
@@ -123,7 +124,12 @@ void TextFieldAnswer::fitHeight()
         layout.setTextOption(option);
         layout.beginLayout();
         int paragraphLines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Past the most lines shown the count no longer matters: a long pasted text is not laid out whole.
+        while (lines + paragraphLines <= kMaxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
             line.setLineWidth(width);
             ++paragraphLines;
         }

@@ -117,6 +117,11 @@ void registerFonts()
     // The application font and its bold (the style sheet's bold texts); the rest as asked for.
     ensureFont("NotoSans-Regular");
     ensureFont("NotoSans-Bold");
+    // Emoji have no glyph in the text fonts: the monochrome emoji font stands in for them, in the window and
+    // in the PDF report alike, instead of an empty box (or whatever the machine happens to have).
+    ensureFont("NotoEmoji-Regular");
+    QFont::insertSubstitution(u"Noto Sans"_s, u"Noto Emoji"_s);
+    QFont::insertSubstitution(u"Roboto Mono"_s, u"Noto Emoji"_s);
 }
 
 void apply(QApplication &app)

@@ -29,6 +29,8 @@ inline const QColor black = QColor::fromRgba(BrandColors::black);
 inline const QColor standardBlue = QColor::fromRgba(BrandColors::standardBlue);
 inline const QColor standardRed = QColor::fromRgba(BrandColors::standardRed);
 inline const QColor messageBackground = QColor::fromRgba(BrandColors::messageBackground);
+// The veil over a window under an open dialog.
+inline const QColor backdrop = QColor::fromRgba(BrandColors::backdrop);
 
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;

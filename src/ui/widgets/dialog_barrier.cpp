@@ -1,5 +1,7 @@
 #include "ui/widgets/dialog_barrier.h"
 
+#include "ui/widgets/dialog_backdrop.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -19,11 +21,22 @@ DialogBarrier::DialogBarrier(QDialog *dialog)
         focus = parent->window()->focusWidget();
     }
     m_previousFocus = focus;
+    if (QWidget *parent = dialog->parentWidget(); parent != nullptr) {
+        m_backdrop = new DialogBackdrop(parent->window());
+    }
     connect(dialog, &QDialog::finished, this, &DialogBarrier::giveKeyboardBack);
+}
+
+DialogBarrier::~DialogBarrier()
+{
+    delete m_backdrop.data();
 }
 
 void DialogBarrier::giveKeyboardBack()
 {
+    if (m_backdrop != nullptr) {
+        m_backdrop->hide();
+    }
     if (m_dialog != nullptr && m_dialog->parentWidget() != nullptr) {
         m_dialog->parentWidget()->window()->activateWindow();
     }
@@ -114,16 +127,25 @@ void DialogBarrier::bringDialogForward()
 
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_dialog && m_backdrop != nullptr && event->type() == QEvent::Hide) {
+        m_backdrop->hide();
+    }
     QDialog *open = dialog();
     if (open == nullptr || !open->isVisible() || !watched->isWidgetType()) {
         return false;
     }
     auto *widget = static_cast<QWidget *>(watched);
     if (watched == open && event->type() == QEvent::Show) {
+        if (m_backdrop != nullptr) {
+            m_backdrop->cover();
+        }
         bringDialogForward();
     }
     if (event->type() == QEvent::Resize && open->parentWidget() != nullptr && watched == open->parentWidget()->window()) {
         fit();
+        if (m_backdrop != nullptr) {
+            m_backdrop->cover();
+        }
     }
     if (belongsToDialog(widget)) {
         return false;

@@ -5,12 +5,14 @@
 
 #include <functional>
 
+class DialogBackdrop;
 class QDialog;
 class QWidget;
 
 // Keeps the rest of the program out of reach while a dialog is open, like a modal dialog, and closes the
 // dialog as cancelled when the user clicks outside it. (A modal dialog never hears of such a click: the
-// toolkit drops input to the windows it blocks, so the dialog stays modeless and this barrier blocks.)
+// toolkit drops input to the windows it blocks, so the dialog stays modeless and this barrier blocks.) The window
+// under the dialog is dimmed meanwhile.
 class DialogBarrier final : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ protected:
 
 private:
     explicit DialogBarrier(QDialog *dialog);
+    ~DialogBarrier() override;
     bool belongsToDialog(const QObject *object) const;
     void bringDialogForward();
     // As a modal dialog's window does once the dialog closes: the window below is active again, and the keyboard
@@ -49,4 +52,6 @@ private:
     QPointer<QWidget> m_previousFocus;
     int m_minWidth = -1; // none until fitted to its window
     std::function<void(int)> m_beforeSizing;
+    // Dims the window the dialog opens over while the dialog shows.
+    QPointer<DialogBackdrop> m_backdrop;
 };

@@ -1,5 +1,7 @@
 #include "ui/widgets/elided_label.h"
 
+#include "core/visible_text.h"
+
 #include <QResizeEvent>
 
 ElidedLabel::ElidedLabel(QWidget *parent)
@@ -11,7 +13,7 @@ ElidedLabel::ElidedLabel(QWidget *parent)
 
 void ElidedLabel::setText(const QString &text)
 {
-    m_text = text;
+    m_text = visibleText(text);
     setToolTip(text);
     updateElision();
 }

@@ -157,5 +157,5 @@ void ExportDialog::mousePressEvent(QMouseEvent *event)
 void ExportDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), Theme::backdrop);
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/widgets.h"
 
+#include "core/visible_text.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ QWidget *separator(int thickness, int maxWidth, int bandHeight, QWidget *parent)
 
 QLabel *label(const QString &text, const QFont &font, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(visibleText(text), parent);
     l->setFont(font);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);

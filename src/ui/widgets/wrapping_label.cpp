@@ -1,5 +1,7 @@
 #include "ui/widgets/wrapping_label.h"
 
+#include "core/visible_text.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -12,7 +14,7 @@ constexpr int kMinimumWidth = 80;
 } // namespace
 
 WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : QLabel(visibleText(text), parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
