@@ -458,7 +458,7 @@ private Q_SLOTS:
         project.csvUrl = server.url(u"/hoja"_s).toString();
         h->projects->addProject(project);
 
-        home()->runMenuAction(u"update_csv"_s, project);
+        QVERIFY(chooseRowMenuEntry(home(), project.id, u"updateCsvAction"_s));
         // While the sheet downloads, the row leaves the list.
         if (deleteProject) {
             h->projects->deleteProject(project.id);

@@ -104,7 +104,7 @@ private Q_SLOTS:
         project.csvUrl = server.url(u"/goteo"_s).toString();
         h.projects->addProject(project);
 
-        h.top<HomeScreen>()->runMenuAction(u"update_csv"_s, project);
+        QVERIFY(chooseRowMenuEntry(h.top<HomeScreen>(), project.id, u"updateCsvAction"_s));
         QTRY_COMPARE_WITH_TIMEOUT(h.messages.size(), 1, 8000);
         QVERIFY2(h.messages.first().startsWith(u"Error: Exception: "_s + message), qPrintable(h.messages.first()));
         QTRY_VERIFY(findDialog(u"importProgress"_s) == nullptr);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         project.csvUrl = server.url(u"/goteo"_s).toString();
         h.projects->addProject(project);
 
-        h.top<HomeScreen>()->runMenuAction(u"update_csv"_s, project);
+        QVERIFY(chooseRowMenuEntry(h.top<HomeScreen>(), project.id, u"updateCsvAction"_s));
         QDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = findDialog(u"importProgress"_s)) != nullptr, 2000);
         auto *cancel = dialog->findChild<QPushButton *>();

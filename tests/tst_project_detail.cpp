@@ -965,10 +965,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("dialogName");
-        QTest::newRow("link") << u"add_csv_url"_s << u"csvUrlDialog"_s;
+        QTest::newRow("link") << u"addCsvUrlAction"_s << u"csvUrlDialog"_s;
         QTest::newRow("filter") << u"filter"_s << u"filterDialog"_s;
-        QTest::newRow("legend") << u"info"_s << u"infoDialog"_s;
-        QTest::newRow("delete") << u"delete"_s << u"confirmDialog"_s;
+        QTest::newRow("legend") << u"infoAction"_s << u"infoDialog"_s;
+        QTest::newRow("delete") << u"deleteAction"_s << u"confirmDialog"_s;
     }
 
     void dialogsDimTheWindow()
@@ -987,7 +987,7 @@ private Q_SLOTS:
         if (action == u"filter"_s) {
             QTest::mouseClick(h->app->findChild<QToolButton *>(u"filterButton"_s), Qt::LeftButton);
         } else {
-            screen->runMenuAction(action);
+            QVERIFY(chooseMenuEntry(projectMenu(), action));
         }
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(dialogName)) != nullptr);
