@@ -159,7 +159,9 @@ QCoro::Task<> DesktopPlatform::share(QWidget *, QStringList files, QString text,
     }
     const QString file = QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
 #ifdef Q_OS_WIN
-    // Explorer with the file selected in its folder, from where it can be sent anywhere.
+    // Explorer with the file selected in its folder, from where it can be sent anywhere; it takes no text.
+    Q_UNUSED(text);
+    Q_UNUSED(subject);
     if (!QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, file})) {
         throw Failure(u"No se pudo abrir el Explorador de archivos"_s);
     }
