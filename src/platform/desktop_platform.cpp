@@ -162,7 +162,9 @@ QCoro::Task<bool> DesktopPlatform::share(QWidget *, QStringList files, QString t
     }
     const QString file = QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
 #ifdef Q_OS_WIN
-    // Explorer with the file selected in its folder, from where it can be sent anywhere.
+    // Explorer with the file selected in its folder, from where it can be sent anywhere; it takes no text.
+    Q_UNUSED(text);
+    Q_UNUSED(subject);
     const bool started = QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, file});
     co_return started;
 #else
