@@ -1,5 +1,6 @@
 #include "google_sheets_service.h"
 
+#include "backups.h"
 #include "core/failure.h"
 #include "core/isi_calculator.h"
 #include "core/survey.h"
@@ -295,6 +296,9 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
     text = QString();
 
     report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
+    if (!fresh.isEmpty()) {
+        Backups::backUpBeforeImport(db);
+    }
     SQLite::Transaction transaction(db);
     DatabaseHelper::insertSurveys(db, fresh);
     transaction.commit();
