@@ -375,10 +375,12 @@ private Q_SLOTS:
         other.exec("PRAGMA journal_mode=WAL");
         other.exec("PRAGMA wal_autocheckpoint=0");
         DatabaseHelper::createSchema(other, 2);
-        other.exec("INSERT INTO projects VALUES('P1', '2024-01-01T10:00:00.000', 'Viejo', '', 'a', 'b', 'c', 'd', 'e')");
+        other.exec("INSERT INTO projects VALUES('P1', '2024-01-01T10:00:00.000', 'Viejo', '', 'a', 'b', 'c', 'd', "
+                   "'e')");
         other.exec("PRAGMA user_version = 2");
         other.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        other.exec("INSERT INTO projects VALUES('P2', '2024-01-02T10:00:00.000', 'Nuevo', '', 'a', 'b', 'c', 'd', 'e')");
+        other.exec("INSERT INTO projects VALUES('P2', '2024-01-02T10:00:00.000', 'Nuevo', '', 'a', 'b', 'c', 'd', "
+                   "'e')");
         other.exec("PRAGMA cache_size=1");
         other.exec("BEGIN");
         other.exec("UPDATE projects SET name = 'a medio escribir'");
@@ -407,8 +409,8 @@ private Q_SLOTS:
         QTemporaryDir outside;
         QStringList rows;
         for (int i = 0; i < 300; ++i) {
-            rows << u"INSERT INTO projects VALUES('Q%1', '2024-01-01T10:00:00.000', '%2', '', 'a', 'b', 'c', 'd', 'e')"_s
-                        .arg(i)
+            rows << u"INSERT INTO projects VALUES('Q%1', '2024-01-01T10:00:00.000', '%2', '', 'a', 'b', 'c', 'd', "
+                    "'e')"_s.arg(i)
                         .arg(QString(300, u'n'));
         }
         const QString chosen = writeFile(outside.path(), 2, rows);

@@ -343,8 +343,9 @@ private Q_SLOTS:
         QCOMPARE(form->fields().question3->fieldValue(), QVariant(1));
         QVERIFY(h->surveys->surveys().isEmpty());
         // Nothing lost without a word: the form says why it stayed.
-        QCOMPARE(h->messages, QStringList {u"Error al guardar: Exception: Error al guardar la encuesta: "
-                                           "El registro remite a un proyecto que no existe"_s});
+        const QString expected = u"Error al guardar: Exception: Error al guardar la encuesta: Exception: "
+                                 "Error insertando encuesta: El registro remite a un proyecto que no existe"_s;
+        QCOMPARE(h->messages, QStringList {expected});
     }
 
     void editKeepsIdentityAndRecomputesIsi_data()

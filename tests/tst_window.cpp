@@ -220,15 +220,15 @@ private Q_SLOTS:
         QTest::keyClick(menu, Qt::Key_Return); // Enter presses the focused button
         QVERIFY(drawer->isOpen());
         const QList<QWidget *> entries = drawer->focusableEntries();
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 5);
         QCOMPARE(focused()->objectName(), u"exportEntryButton"_s);
         // Tab goes round the entries and never reaches the screen below.
-        for (int i = 1; i <= 8; ++i) {
+        for (int i = 1; i <= 10; ++i) {
             QTest::keyClick(focused(), Qt::Key_Tab);
-            QCOMPARE(focused(), entries.at(i % 4));
+            QCOMPARE(focused(), entries.at(i % 5));
         }
         QTest::keyClick(focused(), Qt::Key_Backtab);
-        QCOMPARE(focused(), entries.at(3));
+        QCOMPARE(focused(), entries.at(4));
         // Typing does not reach the hidden search field.
         QTest::keyClicks(focused(), u"abc"_s);
         QCOMPARE(home()->findChild<QLineEdit *>(u"searchField"_s)->text(), QString());

@@ -185,8 +185,9 @@ QList<Backups::Entry> Backups::list()
         try {
             auto db = DatabaseHelper::openConnection(entry.path, SQLite::OPEN_READONLY);
             entry.projects = db->execAndGet("SELECT count(*) FROM projects").getInt();
-            const bool hasSurveys =
-                db->execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'surveys'").getInt() > 0;
+            const char *const surveysTable =
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'surveys'";
+            const bool hasSurveys = db->execAndGet(surveysTable).getInt() > 0;
             entry.surveys = hasSurveys ? db->execAndGet("SELECT count(*) FROM surveys").getInt() : 0;
         } catch (const std::exception &) {
             entry.projects = entry.surveys = -1;

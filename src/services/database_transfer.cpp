@@ -29,6 +29,8 @@ namespace DatabaseTransfer {
 namespace {
 
 const QString kNotOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
+const QString kImportUnderWay =
+    u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s;
 
 // One line per column, foreign key and schema entry, comparable between two files.
 QStringList pragmaRows(SQLite::Database &db, const std::string &sql)
@@ -145,7 +147,7 @@ ImportPlan planImport(const QString &chosenPath)
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
     if (GoogleSheetsService::importsInProgress() > 0) {
-        throw Failure(u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s);
+        throw Failure(kImportUnderWay);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     if (!QFileInfo(chosenPath).isFile()) {
@@ -156,7 +158,11 @@ ImportPlan planImport(const QString &chosenPath)
     QString newName = DatabaseHelper::nameForImport(QFileInfo(chosenPath).fileName());
     // The code of a name comes from the clock and is shared by names made close together: never let an
     // import take the name of a file that is already there (the database in use among them).
-    while (QFileInfo::exists(QDir(folder).filePath(newName)) || QFileInfo::exists(QDir(folder).filePath(newName + u".partial"_s))) {
+    const auto taken = [&folder](const QString &name) {
+        return QFileInfo::exists(QDir(folder).filePath(name))
+            || QFileInfo::exists(QDir(folder).filePath(name + u".partial"_s));
+    };
+    while (taken(newName)) {
         newName = DatabaseNames::compose(DatabaseNames::creationDateFromName(newName),
                                          Ulid::generate().right(8).toUpper(), DatabaseNames::todayDigits());
     }
@@ -174,7 +180,8 @@ void copyCheckAndBackUp(const ImportPlan &plan)
             throw;
         } catch (const std::exception &error) {
             if (DatabaseCopy::isInUse(error)) {
-                throw Failure(u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
+                throw Failure(
+                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
             }
             if (isEngineCorruption(error)) {
                 throw Failure(u"La base de datos elegida está dañada"_s);
@@ -188,7 +195,8 @@ void copyCheckAndBackUp(const ImportPlan &plan)
         try {
             Backups::backUpFile(plan.currentPath);
         } catch (const std::exception &error) {
-            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s + describeFailure(error));
+            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s
+                          + describeFailure(error));
         }
     } catch (...) {
         QFile::remove(plan.target);
@@ -200,7 +208,7 @@ void adopt(const ImportPlan &plan)
 {
     if (GoogleSheetsService::importsInProgress() > 0) {
         QFile::remove(plan.target);
-        throw Failure(u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s);
+        throw Failure(kImportUnderWay);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {

@@ -62,8 +62,12 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
         m_list->addItem(describe(entry));
     }
     m_list->setVisible(!entries.isEmpty());
-    m_list->setMinimumHeight(qMin(int(entries.size()), 6) * 32 + 8);
-    column->addWidget(m_list, 1);
+    // As tall as its rows (ten at most are kept), so the buttons sit right below them.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_list->setUniformItemSizes(true);
+    m_list->setSpacing(3);
+    m_list->setFrameShape(QFrame::StyledPanel);
+    column->addWidget(m_list);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
