@@ -1,7 +1,7 @@
 // The automatic backups' cost with 100,000 surveys: the copy itself (on a worker), and the window thread's
 // longest stall while the start-up copy runs and while a database import (which backs up the file in use
-// first) runs; then how long a save waits on a file another program holds. Prints, per run, "backup <ms>",
-// "gap_startup <ms>", "gap_db_import <ms>" and "lock_wait <ms>".
+// first) runs, against the same loop left idle; then how long a save waits on a file another program holds.
+// Prints, per run, "gap_idle", "backup", "gap_startup", "gap_db_import" and "lock_wait", each in ms.
 // Usage: bench_backup [surveys] [runs]
 #include "bench_timing.h"
 #include "core/failure.h"
@@ -17,6 +17,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,6 +80,15 @@ double startUpGap()
     return longestGap(&Backups::backUpDaily);
 }
 
+// The same measure while nothing but the timer runs: what the machine itself costs the loop.
+QCoro::Task<> idle()
+{
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(500);
+    co_await qCoro(&wait, &QTimer::timeout);
+}
+
 QCoro::Task<> importAndForget(QString path)
 {
     co_await DatabaseTransfer::importDatabaseInBackground(path);
@@ -102,6 +112,7 @@ int main(int argc, char *argv[])
         for (int r = 0; r < runs; ++r) {
             // Each run changes the file, so no copy is skipped as identical.
             db.insertProject(sampleProject(u"Cambio"_s));
+            std::printf("gap_idle %.1f\n", longestGap(&idle));
             std::printf("backup %.1f\n", timeMs([&] { Backups::backUpFile(own); }));
             db.insertProject(sampleProject(u"Cambio"_s));
             std::printf("gap_startup %.1f\n", startUpGap());

@@ -28,8 +28,9 @@ public:
     static constexpr const char *kSurveysProjectIndex = "surveys_projectId";
     // How long a worker's statement waits for another connection's write to end.
     static constexpr int kBusyTimeoutMs = 10000;
-    // The window's connection gives up sooner: a locked file must not freeze the window.
-    static constexpr int kWindowBusyTimeoutMs = 500;
+    // The window's connection gives up sooner: a locked file must not freeze the window for more than half a
+    // second, the engine's sleeps between tries included.
+    static constexpr int kWindowBusyTimeoutMs = 400;
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)
