@@ -108,11 +108,12 @@ int main(int argc, char *argv[])
         db.insertProject(project);
         GoogleSheetsService::storeSheet(makeSheet(surveys), project.id);
         QDir(Backups::folder()).removeRecursively();
-        const QString own = db.databasePath();
         for (int r = 0; r < runs; ++r) {
             // Each run changes the file, so no copy is skipped as identical.
             db.insertProject(sampleProject(u"Cambio"_s));
             std::printf("gap_idle %.1f\n", longestGap(&idle));
+            // The file in use: each run's database import below switches to another one.
+            const QString own = db.databasePath();
             std::printf("backup %.1f\n", timeMs([&] { Backups::backUpFile(own); }));
             db.insertProject(sampleProject(u"Cambio"_s));
             std::printf("gap_startup %.1f\n", startUpGap());
