@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <exception>
 
@@ -264,6 +265,26 @@ void bindText(sqlite3_stmt *statement, int index, const QByteArray &utf8)
     }
 }
 
+// The window's connection waits for a lock at most kWindowBusyTimeoutMs: another program may hold the file for
+// ever. Our own bulk job (an import storing its rows) holds it only until its commit, which the window may wait
+// for, as a worker would, rather than lose a save.
+int windowBusyHandler(void *, int attempt)
+{
+    static QElapsedTimer waited;
+    if (attempt == 0) {
+        waited.start();
+    }
+    const bool ownJob = !DatabaseHelper::bulkJobs().tryLock();
+    if (!ownJob) {
+        DatabaseHelper::bulkJobs().unlock();
+    }
+    if (waited.elapsed() >= (ownJob ? DatabaseHelper::kBusyTimeoutMs : DatabaseHelper::kWindowBusyTimeoutMs)) {
+        return 0;
+    }
+    sqlite3_sleep(attempt < 10 ? 2 : 10);
+    return 1;
+}
+
 } // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
@@ -445,7 +466,7 @@ SQLite::Database &DatabaseHelper::database()
     const QString path = databasePath();
     initializeEngine();
     auto db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db->setBusyTimeout(kWindowBusyTimeoutMs);
+    sqlite3_busy_handler(db->getHandle(), &windowBusyHandler, nullptr);
     // Our own journal mode, whatever the file came with: in WAL mode the newest changes would sit in a file
     // beside the database, which a plain copy of it misses. Only another program holding the file, or a file
     // that cannot be written, keeps it from being set.
