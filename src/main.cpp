@@ -2,15 +2,34 @@
 #include "platform/desktop_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "ui/app/command_line.h"
 #include "ui/app/my_app.h"
 #include "ui/app/single_instance.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The first start of each day backs the database up, on a worker: the window is usable meanwhile.
+QCoro::Task<> backUpDaily(QPointer<MessageBar> messages)
+{
+    try {
+        co_await Backups::backUpDaily();
+    } catch (...) {
+        if (messages) {
+            messages->showMessage(u"No se pudo hacer la copia de seguridad diaria: "_s + describeCurrentFailure());
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -59,5 +78,6 @@ int main(int argc, char *argv[])
         window.raise();
         window.activateWindow();
     });
+    backUpDaily(window.messages());
     return QApplication::exec();
 }

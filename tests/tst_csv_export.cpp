@@ -1,4 +1,5 @@
 #include "services/csv_export.h"
+#include "services/pdf_export.h"
 #include "services/safe_file_name.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -119,6 +120,37 @@ private Q_SLOTS:
         QCOMPARE(safeFileName(name), expected);
         QCOMPARE(CsvExport::proposedSaveName(name, 1700000000123), expected + u"_1700000000123.csv"_s);
         QCOMPARE(CsvExport::shareFileName(name), expected + u"_surveys.csv"_s);
+    }
+
+    void longNamesFitTheFileSystem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("300 two-byte letters") << QString(300, u'ñ');
+        QTest::newRow("300 three-byte signs") << QString(300, u'€');
+        QTest::newRow("emoji, never split") << QString(200, u'a') + QString(30, u'x').replace(u"x"_s, u"🎉"_s);
+        QTest::newRow("cut before a dot") << QString(230, u'a') + u". y más"_s + QString(100, u'b');
+    }
+
+    void longNamesFitTheFileSystem()
+    {
+        QFETCH(QString, name);
+        Project project = sampleProject(name);
+        QTemporaryDir folder;
+        const QStringList proposed {CsvExport::proposedSaveName(name, 1700000000123), CsvExport::shareFileName(name),
+                                    PdfExport::proposedSaveName(project), PdfExport::shareFileName(name)};
+        for (const QString &file : proposed) {
+            QVERIFY2(file.toUtf8().size() <= 255, qPrintable(file));
+            QVERIFY(file.toUtf8().size() >= 240); // cut at the limit, not far below it
+            QVERIFY(QString::fromUtf8(file.toUtf8()) == file); // no half character
+            QVERIFY(name.startsWith(file.left(50)));
+            QVERIFY(!file.contains(u". "_s) || !file.endsWith(u"."_s));
+            QFile written(QDir(folder.path()).filePath(file));
+            QVERIFY2(written.open(QIODevice::WriteOnly), qPrintable(written.errorString()));
+        }
+        QVERIFY(proposed[0].endsWith(u"_1700000000123.csv"_s));
+        QVERIFY(proposed[1].endsWith(u"_surveys.csv"_s));
+        QVERIFY(proposed[2].endsWith(u"_"_s + project.id + u".pdf"_s));
+        QVERIFY(proposed[3].endsWith(u"_surveys.pdf"_s));
     }
 
     void saveAndShareFromTheDialog()

@@ -6,12 +6,15 @@
 #include "storage/database_names.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
+#include "support/gui_harness.h"
+#include "support/read_only.h"
 #include "support/samples.h"
 
 #include <SQLiteCpp/Database.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -363,6 +366,116 @@ private Q_SLOTS:
         QFETCH(QString, created);
         QCOMPARE(DatabaseNames::shownName(file), shown);
         QCOMPARE(DatabaseNames::creationDateFromName(file), created);
+    }
+
+    void importTakesTheWalAndOnlyCommittedRows()
+    {
+        // Another program's file in WAL mode: its newest project lives in the -wal file, and a change it has
+        // not committed sits there too.
+        QTemporaryDir outside;
+        const QString chosen = QDir(outside.path()).filePath(u"w.db"_s);
+        SQLite::Database other(chosen.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("PRAGMA journal_mode=WAL");
+        other.exec("PRAGMA wal_autocheckpoint=0");
+        DatabaseHelper::createSchema(other, 2);
+        other.exec("INSERT INTO projects VALUES('P1', '2024-01-01T10:00:00.000', 'Viejo', '', 'a', 'b', 'c', 'd', "
+                   "'e')");
+        other.exec("PRAGMA user_version = 2");
+        other.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        other.exec("INSERT INTO projects VALUES('P2', '2024-01-02T10:00:00.000', 'Nuevo', '', 'a', 'b', 'c', 'd', "
+                   "'e')");
+        other.exec("PRAGMA cache_size=1");
+        other.exec("BEGIN");
+        other.exec("UPDATE projects SET name = 'a medio escribir'");
+        QVERIFY(QFileInfo(chosen + u"-wal"_s).size() > 0);
+
+        DatabaseTransfer::importDatabase(chosen);
+        QStringList names;
+        for (const Project &p : db.getProjects()) {
+            names << p.name;
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList {u"Nuevo"_s, u"Viejo"_s}));
+        // The adopted file is in the program's own journal mode, with no -wal file of its own.
+        QCOMPARE(QString::fromStdString(db.database().execAndGet("PRAGMA journal_mode").getString()), u"delete"_s);
+        db.insertSurvey(sampleSurvey(u"P2"_s));
+        QVERIFY(!QFileInfo::exists(db.databasePath() + u"-wal"_s));
+        other.exec("ROLLBACK");
+    }
+
+    void importRefusesASourceAnotherProgramIsWriting()
+    {
+        // A file in rollback-journal mode that another program is halfway through changing.
+        const Project mine = sampleProject(u"Mío"_s);
+        db.insertProject(mine);
+        const QString name = db.dbName();
+        QTemporaryDir outside;
+        QStringList rows;
+        for (int i = 0; i < 300; ++i) {
+            rows << u"INSERT INTO projects VALUES('Q%1', '2024-01-01T10:00:00.000', '%2', '', 'a', 'b', 'c', 'd', "
+                    "'e')"_s.arg(i)
+                        .arg(QString(300, u'n'));
+        }
+        const QString chosen = writeFile(outside.path(), 2, rows);
+        SQLite::Database other(chosen.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("PRAGMA cache_size=1");
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec("DELETE FROM projects WHERE id LIKE 'Q1%'");
+
+        const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(chosen); });
+        QVERIFY2(refused, "a file held by another program was adopted");
+        QCOMPARE(refused->message(),
+                 u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
+        QCOMPARE(db.dbName(), name);
+        QCOMPARE(db.getProjects(), QList<Project> {mine});
+        other.exec("ROLLBACK");
+        // Once the other program lets go, the whole committed file comes in.
+        DatabaseTransfer::importDatabase(chosen);
+        QCOMPARE(db.getProjects().size(), 301);
+    }
+
+    void ownFileTakesOurJournalMode()
+    {
+        const QString path = QDir(m_platform->documentsFolder()).filePath(db.dbName());
+        {
+            SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            file.exec("PRAGMA journal_mode=WAL");
+            DatabaseHelper::createSchema(file, 2);
+            file.exec("PRAGMA user_version = 2");
+        }
+        QCOMPARE(QString::fromStdString(db.database().execAndGet("PRAGMA journal_mode").getString()), u"delete"_s);
+        QVERIFY(!db.isReadOnly());
+    }
+
+    void readOnlyFileOrFolderIsKnownAtOpening_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+
+    void readOnlyFileOrFolderIsKnownAtOpening()
+    {
+        QFETCH(bool, folder);
+        db.insertProject(sampleProject(u"Guardado"_s));
+        const QString path = db.databasePath();
+        db.close();
+        const QString locked = folder ? m_platform->documentsFolder() : path;
+        if (!setWriteProtected(locked, true)) {
+            setWriteProtected(locked, false);
+            QSKIP("this system cannot make the file read-only for this process");
+        }
+        const auto opened = failureOf([&] { db.database(); });
+        const bool readOnly = db.isReadOnly();
+        const int projects = opened ? -1 : int(db.getProjects().size());
+        const auto write = failureOf([&] { db.insertProject(sampleProject(u"Nuevo"_s)); });
+        db.close();
+        setWriteProtected(locked, false);
+        QVERIFY2(!opened, qPrintable(opened ? opened->message() : QString()));
+        QVERIFY(readOnly);
+        QCOMPARE(projects, 1);
+        QVERIFY(write);
+        QVERIFY(!db.isReadOnly());
     }
 
     void exportNameKeepsPreferences()

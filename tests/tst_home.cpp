@@ -341,6 +341,30 @@ private Q_SLOTS:
         QCOMPARE(copy.execAndGet("SELECT name FROM projects").getString(), std::string("Exportado"));
     }
 
+    void exportTakesWhatAnotherProgramLeftInTheWal()
+    {
+        h->projects->addProject(sampleProject(u"En el archivo"_s));
+        DatabaseHelper &db = DatabaseHelper::instance();
+        const QString path = db.databasePath();
+        db.close();
+        // Another program holds the file in WAL mode: its newest project sits in the -wal file beside it.
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("PRAGMA journal_mode=WAL");
+        other.exec("PRAGMA wal_autocheckpoint=0");
+        other.exec("INSERT INTO projects VALUES('P9', '2024-01-01T10:00:00.000', 'En el WAL', '', 'a', 'b', 'c', 'd', "
+                   "'e')");
+        db.database();
+        const QString target = QDir(outside.path()).filePath(u"copia-wal.db"_s);
+        h->platform.nextSavePath = target;
+        runSync(home()->_exportDatabase());
+        QCOMPARE(h->messages, QStringList {u"Exportado a: "_s + target});
+        SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(copy.execAndGet("SELECT count(*) FROM projects").getInt(), 2);
+        QCOMPARE(copy.execAndGet("SELECT name FROM projects WHERE id = 'P9'").getString(), std::string("En el WAL"));
+        // The copy stands on its own: no -wal file needed beside it.
+        QCOMPARE(copy.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+    }
+
     void createAndEditProjects()
     {
         home()->findChild<QPushButton *>(u"saveButton"_s)->click();

@@ -404,7 +404,10 @@ private Q_SLOTS:
         QCOMPARE(form->form().value().value(u"openAnswer1"_s).toString(), u"a"_s);
         QCOMPARE(form->fields().question3->fieldValue(), QVariant(1));
         QVERIFY(h->surveys->surveys().isEmpty());
-        QVERIFY(h->messages.isEmpty());
+        // Nothing lost without a word: the form says why it stayed.
+        const QString expected = u"Error al guardar: Exception: Error al guardar la encuesta: Exception: "
+                                 "Error insertando encuesta: El registro remite a un proyecto que no existe"_s;
+        QCOMPARE(h->messages, QStringList {expected});
     }
 
     void editKeepsIdentityAndRecomputesIsi_data()

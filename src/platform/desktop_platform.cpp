@@ -1,6 +1,7 @@
 #include "desktop_platform.h"
 
 #include "core/failure.h"
+#include "core/file_error_text.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -84,6 +85,11 @@ DesktopPlatform::~DesktopPlatform() = default;
 QString DesktopPlatform::documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString DesktopPlatform::dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 Preferences &DesktopPlatform::preferences()
@@ -242,6 +248,6 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw Failure(u"No se pudo escribir el archivo: "_s + file.errorString());
+        throw Failure(u"No se pudo escribir el archivo: "_s + fileErrorText(file));
     }
 }

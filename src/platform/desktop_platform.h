@@ -11,6 +11,7 @@ public:
     ~DesktopPlatform() override;
 
     QString documentsFolder() override;
+    QString dataFolder() override;
     Preferences &preferences() override;
     bool canLaunchUrl(const QUrl &url) override;
     // Whether this system has a program for the address's scheme (a browser for web links).

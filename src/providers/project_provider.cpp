@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 ProjectProvider::ProjectProvider(QObject *parent)
@@ -40,7 +42,8 @@ void ProjectProvider::addProject(const Project &project)
     try {
         m_db.insertProject(project);
     } catch (const std::exception &) {
-        throw Failure(u"Error al crear el proyecto"_s);
+        // The cause stays attached: the form tells a locked or read-only file apart.
+        std::throw_with_nested(Failure(u"Error al crear el proyecto"_s));
     }
     m_projects.append(project);
     notifyListeners();
@@ -61,7 +64,8 @@ void ProjectProvider::saveProject(const Project &project)
     try {
         m_db.updateProject(project);
     } catch (const std::exception &) {
-        throw Failure(u"Error al guardar cambios"_s);
+        // The cause stays attached: the form tells a locked or read-only file apart.
+        std::throw_with_nested(Failure(u"Error al guardar cambios"_s));
     }
     replaceInList(project);
     notifyListeners();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 SurveyProvider::SurveyProvider(QObject *parent)
@@ -65,7 +67,7 @@ void SurveyProvider::addSurvey(const Survey &survey)
     try {
         m_db.insertSurvey(survey);
     } catch (const std::exception &error) {
-        throw Failure(u"Error al guardar la encuesta: "_s + describeFailure(error));
+        std::throw_with_nested(Failure(u"Error al guardar la encuesta: "_s + describeFailure(error)));
     }
     m_surveys.append(survey);
     notifyListeners();
@@ -76,7 +78,7 @@ void SurveyProvider::updateSurvey(const Survey &survey)
     try {
         m_db.updateSurvey(survey);
     } catch (const std::exception &error) {
-        throw Failure(u"Error actualizando encuesta: "_s + describeFailure(error));
+        std::throw_with_nested(Failure(u"Error actualizando encuesta: "_s + describeFailure(error)));
     }
     for (Survey &entry : m_surveys) {
         if (entry.id == survey.id) {

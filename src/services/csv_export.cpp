@@ -83,12 +83,12 @@ QByteArray sharedFileBytes(const QString &text)
 
 QString proposedSaveName(const QString &projectName, qint64 msSinceEpoch)
 {
-    return safeFileName(projectName) % u'_' % QString::number(msSinceEpoch) % u".csv"_s;
+    return safeFileName(projectName, u'_' + QString::number(msSinceEpoch) + u".csv"_s);
 }
 
 QString shareFileName(const QString &projectName)
 {
-    return safeFileName(projectName) % u"_surveys.csv"_s;
+    return safeFileName(projectName, u"_surveys.csv"_s);
 }
 
 } // namespace CsvExport

@@ -1,11 +1,14 @@
 #include "database_transfer.h"
 
 #include "core/failure.h"
+#include "core/file_error_text.h"
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
+#include "services/backups.h"
 #include "services/google_sheets_service.h"
 #include "storage/comparison_read.h"
+#include "storage/database_copy.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
@@ -13,9 +16,12 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +30,8 @@ namespace DatabaseTransfer {
 namespace {
 
 const QString kNotOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
+const QString kImportUnderWay =
+    u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s;
 
 // One line per column, foreign key and schema entry, comparable between two files.
 QStringList pragmaRows(SQLite::Database &db, const std::string &sql)
@@ -126,12 +134,22 @@ void checkTamselDatabase(const QString &path)
     }
 }
 
-QString importDatabase(const QString &chosenPath)
+namespace {
+
+struct ImportPlan
+{
+    QString chosenPath;
+    QString newName;
+    QString target;
+    QString currentPath; // the database in use, backed up before the switch
+};
+
+ImportPlan planImport(const QString &chosenPath)
 {
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
     if (GoogleSheetsService::importsInProgress() > 0) {
-        throw Failure(u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s);
+        throw Failure(kImportUnderWay);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     if (!QFileInfo(chosenPath).isFile()) {
@@ -142,30 +160,132 @@ QString importDatabase(const QString &chosenPath)
     QString newName = DatabaseHelper::nameForImport(QFileInfo(chosenPath).fileName());
     // The code of a name comes from the clock and is shared by names made close together: never let an
     // import take the name of a file that is already there (the database in use among them).
-    while (QFileInfo::exists(QDir(folder).filePath(newName))) {
+    const auto taken = [&folder](const QString &name) {
+        return QFileInfo::exists(QDir(folder).filePath(name))
+            || QFileInfo::exists(QDir(folder).filePath(name + u".partial"_s));
+    };
+    while (taken(newName)) {
         newName = DatabaseNames::compose(DatabaseNames::creationDateFromName(newName),
                                          Ulid::generate().right(8).toUpper(), DatabaseNames::todayDigits());
     }
-    const QString target = QDir(folder).filePath(newName);
+    Backups::folder(); // storage must be set up before the worker asks for it
+    return ImportPlan {chosenPath, newName, QDir(folder).filePath(newName), helper.databasePath()};
+}
 
-    QFile source(chosenPath);
-    if (!source.copy(target)) {
-        QFile::remove(target);
-        throw Failure(u"No se pudo copiar el archivo: "_s + source.errorString());
-    }
+// The slow part, safe on a worker: nothing here touches the preferences or the open connection.
+void copyCheckAndBackUp(const ImportPlan &plan)
+{
     try {
-        // The copy takes the source's permissions; a read-only source must still give a writable database.
-        if (!QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            throw Failure(u"No se pudo preparar la copia de la base de datos"_s);
+        try {
+            DatabaseCopy::copyFile(plan.chosenPath, plan.target);
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::exception &error) {
+            if (DatabaseCopy::isInUse(error)) {
+                throw Failure(
+                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
+            }
+            if (isEngineCorruption(error)) {
+                throw Failure(u"La base de datos elegida está dañada"_s);
+            }
+            if (isEngineNotADatabase(error)) {
+                throw Failure(kNotOurs);
+            }
+            throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
         }
-        checkTamselDatabase(target);
-        helper.adoptName(newName);
+        checkTamselDatabase(plan.target);
+        try {
+            Backups::backUpFile(plan.currentPath);
+        } catch (const std::exception &error) {
+            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s
+                          + describeFailure(error));
+        }
     } catch (...) {
-        QFile::remove(target);
+        QFile::remove(plan.target);
+        throw;
+    }
+}
+
+void adopt(const ImportPlan &plan)
+{
+    if (GoogleSheetsService::importsInProgress() > 0) {
+        QFile::remove(plan.target);
+        throw Failure(kImportUnderWay);
+    }
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    try {
+        helper.adoptName(plan.newName);
+    } catch (...) {
+        QFile::remove(plan.target);
         throw;
     }
     helper.close();
-    return newName;
+}
+
+} // namespace
+
+QString importDatabase(const QString &chosenPath)
+{
+    const ImportPlan plan = planImport(chosenPath);
+    copyCheckAndBackUp(plan);
+    adopt(plan);
+    return plan.newName;
+}
+
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
+{
+    static bool running = false;
+    if (running) {
+        throw Failure(u"Ya hay una importación de base de datos en curso"_s);
+    }
+    const ImportPlan plan = planImport(chosenPath);
+    running = true;
+    QFuture<std::exception_ptr> work = QtConcurrent::run([plan]() -> std::exception_ptr {
+        try {
+            copyCheckAndBackUp(plan);
+            return {};
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    const std::exception_ptr failure = co_await work;
+    running = false;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    adopt(plan);
+    QString name = plan.newName;
+    co_return name;
+}
+
+QCoro::Task<QByteArray> exportSnapshot()
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString source = helper.databasePath();
+    using Result = std::pair<QByteArray, std::exception_ptr>;
+    QFuture<Result> work = QtConcurrent::run([source]() -> Result {
+        try {
+            QTemporaryDir scratch;
+            if (!scratch.isValid()) {
+                throw Failure(u"No se pudo preparar la copia de la base de datos"_s);
+            }
+            const QString copy = scratch.filePath(u"copia.db"_s);
+            DatabaseCopy::copyFile(source, copy);
+            QFile file(copy);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw Failure(u"No se pudo leer la copia de la base de datos: "_s + fileErrorText(file));
+            }
+            return {file.readAll(), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    Result result = co_await work;
+    if (result.second) {
+        std::rethrow_exception(result.second);
+    }
+    co_return std::move(result.first);
 }
 
 } // namespace DatabaseTransfer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 // Replacing the database in use by another database file, without ever stranding the user's data.
@@ -9,9 +11,15 @@ namespace DatabaseTransfer {
 // 1 or 2, exactly the tables and columns of that version and nothing else of its own, every record readable.
 void checkTamselDatabase(const QString &path);
 
-// Copies the chosen file into the documents folder under a new name, checks the copy, and only then
-// names it in the preferences and closes the old connection (the next use opens the copy). On any failure
-// the copy is removed and the database in use stays as it was. Gives the new name.
+// Copies the chosen file into the documents folder under a new name (a consistent copy through the engine,
+// committed data only), checks the copy, backs up the database in use, and only then names the copy in the
+// preferences and closes the old connection (the next use opens the copy). On any failure the copy is
+// removed and the database in use stays as it was. Gives the new name.
 QString importDatabase(const QString &chosenPath);
+// The same, with the copying, checking and backing up on a worker thread: the window goes on meanwhile.
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath);
+
+// A consistent copy of the database in use, as the bytes of a database file (made on a worker thread).
+QCoro::Task<QByteArray> exportSnapshot();
 
 } // namespace DatabaseTransfer

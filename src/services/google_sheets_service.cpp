@@ -1,5 +1,6 @@
 #include "google_sheets_service.h"
 
+#include "backups.h"
 #include "core/failure.h"
 #include "core/isi_calculator.h"
 #include "core/survey.h"
@@ -413,6 +414,9 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
     }
 
     report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
+    if (!fresh.isEmpty()) {
+        Backups::backUpBeforeImport(db);
+    }
     SQLite::Transaction transaction(db);
     DatabaseHelper::insertSurveys(db, fresh);
     // The last moment a cancel can still leave everything as it was.

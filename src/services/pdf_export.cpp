@@ -408,12 +408,12 @@ QString isgText(double isg)
 
 QString proposedSaveName(const Project &project)
 {
-    return safeFileName(project.name) % u'_' % safeFileName(project.id) % u".pdf"_s;
+    return safeFileName(project.name, u'_' + safeFileName(project.id) + u".pdf"_s);
 }
 
 QString shareFileName(const QString &projectName)
 {
-    return safeFileName(projectName) % u"_surveys.pdf"_s;
+    return safeFileName(projectName, u"_surveys.pdf"_s);
 }
 
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,

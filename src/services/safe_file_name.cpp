@@ -6,9 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Leaves room for the suffixes the reports add ("_surveys.pdf", "_<milliseconds>.csv") within the
-// 255 units most file systems allow.
-constexpr qsizetype kMaxLength = 200;
+// The most a file name may take: 255 bytes on Linux file systems, 255 UTF-16 units on Windows; a name
+// within 255 bytes of UTF-8 fits both.
+constexpr qsizetype kMaxBytes = 255;
 
 bool forbidden(QChar c)
 {
@@ -34,19 +34,35 @@ bool reservedOnWindows(const QString &name)
     return false;
 }
 
+// The longest start of the text, whole characters only, whose UTF-8 form fits in the given bytes.
+QString cutToBytes(const QString &text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : char32_t(text.at(i).unicode());
+        const qsizetype units = code > 0xFFFF ? 2 : 1;
+        const qsizetype size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (used + size > bytes) {
+            break;
+        }
+        used += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
 } // namespace
 
-QString safeFileName(const QString &text)
+QString safeFileName(const QString &text, const QString &suffix)
 {
     // Nothing but blanks and dots names nothing.
     if (QString(text).remove(u'.').trimmed().isEmpty()) {
-        return u"proyecto"_s;
+        return u"proyecto"_s + suffix;
     }
-    QString name = text.left(kMaxLength);
-    // Never split a surrogate pair at the cut.
-    if (!name.isEmpty() && name.back().isHighSurrogate()) {
-        name.chop(1);
-    }
+    QString name = text;
     for (QChar &c : name) {
         if (forbidden(c)) {
             c = u'_';
@@ -61,5 +77,10 @@ QString safeFileName(const QString &text)
     if (reservedOnWindows(name)) {
         name.prepend(u'_');
     }
-    return name;
+    // Cut by the bytes of the whole name, suffix and extension included; a cut may leave a dot or blank last.
+    name = cutToBytes(name, kMaxBytes - suffix.toUtf8().size());
+    for (qsizetype i = name.size() - 1; i >= 0 && (name.at(i) == u'.' || name.at(i) == u' '); --i) {
+        name[i] = u'_';
+    }
+    return name + suffix;
 }

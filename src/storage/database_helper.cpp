@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +266,26 @@ void bindText(sqlite3_stmt *statement, int index, const QByteArray &utf8)
     }
 }
 
+// The window's connection waits for a lock at most kWindowBusyTimeoutMs: another program may hold the file for
+// ever. Our own bulk job (an import storing its rows) holds it only until its commit, which the window may wait
+// for, as a worker would, rather than lose a save.
+int windowBusyHandler(void *, int attempt)
+{
+    static QElapsedTimer waited;
+    if (attempt == 0) {
+        waited.start();
+    }
+    const bool ownJob = !DatabaseHelper::bulkJobs().tryLock();
+    if (!ownJob) {
+        DatabaseHelper::bulkJobs().unlock();
+    }
+    if (waited.elapsed() >= (ownJob ? DatabaseHelper::kBusyTimeoutMs : DatabaseHelper::kWindowBusyTimeoutMs)) {
+        return 0;
+    }
+    sqlite3_sleep(attempt < 10 ? 2 : 10);
+    return 1;
+}
+
 } // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
@@ -416,6 +439,26 @@ void DatabaseHelper::applyVersionHandling(SQLite::Database &db)
     }
 }
 
+bool DatabaseHelper::canWrite(SQLite::Database &db)
+{
+    if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
+        return false;
+    }
+    // A writable file in a read-only folder opens fine, but its first change needs a journal beside it:
+    // start one and roll it back.
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        db.exec("ROLLBACK");
+        return true;
+    } catch (const SQLite::Exception &error) {
+        sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // Held by another program: nothing known yet; its saves will say so.
+        const int code = error.getErrorCode() & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    }
+}
+
 SQLite::Database &DatabaseHelper::database()
 {
     if (m_db) {
@@ -424,18 +467,35 @@ SQLite::Database &DatabaseHelper::database()
     const QString path = databasePath();
     initializeEngine();
     auto db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    sqlite3_busy_handler(db->getHandle(), &windowBusyHandler, nullptr);
+    // Our own journal mode, whatever the file came with: in WAL mode the newest changes would sit in a file
+    // beside the database, which a plain copy of it misses. Only another program holding the file, or a file
+    // that cannot be written, keeps it from being set.
+    try {
+        db->exec("PRAGMA journal_mode=DELETE");
+    } catch (const SQLite::Exception &error) {
+        const int code = error.getErrorCode() & 0xff;
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_READONLY) {
+            throw;
+        }
+    }
     applyVersionHandling(*db);
-    // A project's surveys are found without reading the whole table. Not part of the version: files with
-    // or without it read the same everywhere.
-    db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
-    ComparisonRead::ensureIndex(*db);
+    const bool readOnly = !canWrite(*db);
+    if (!readOnly) {
+        // A project's surveys are found without reading the whole table. Not part of the version: files with
+        // or without it read the same everywhere.
+        db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
+        ComparisonRead::ensureIndex(*db);
+    }
     m_db = std::move(db);
+    m_readOnly = readOnly;
     return *m_db;
 }
 
 void DatabaseHelper::close()
 {
     m_db.reset();
+    m_readOnly = false;
 }
 
 QList<Project> DatabaseHelper::readProjects(SQLite::Database &db, const char *sql)
@@ -479,7 +539,7 @@ void DatabaseHelper::insertProject(const Project &project)
         writeRecord(database(), insertSql(u"projects"_s, Project::keys(), true), Project::keys(), project.toMap(),
                     false);
     } catch (const std::exception &error) {
-        throw Failure(u"Error insertando proyecto: "_s + describeFailure(error));
+        std::throw_with_nested(Failure(u"Error insertando proyecto: "_s + describeFailure(error)));
     }
 }
 
@@ -488,7 +548,7 @@ void DatabaseHelper::updateProject(const Project &project)
     try {
         writeRecord(database(), updateSql(u"projects"_s, Project::keys()), Project::keys(), project.toMap(), true);
     } catch (const std::exception &error) {
-        throw Failure(u"Error actualizando proyecto: "_s + describeFailure(error));
+        std::throw_with_nested(Failure(u"Error actualizando proyecto: "_s + describeFailure(error)));
     }
 }
 
@@ -551,7 +611,7 @@ void DatabaseHelper::insertSurvey(const Survey &survey)
     try {
         writeRecord(database(), insertSql(u"surveys"_s, Survey::keys(), true), Survey::keys(), survey.toMap(), false);
     } catch (const std::exception &error) {
-        throw Failure(u"Error insertando encuesta: "_s + describeFailure(error));
+        std::throw_with_nested(Failure(u"Error insertando encuesta: "_s + describeFailure(error)));
     }
 }
 

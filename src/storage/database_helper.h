@@ -26,8 +26,11 @@ public:
     static constexpr int kSchemaVersion = 2;
     // The index on surveys(projectId) made when a file is opened.
     static constexpr const char *kSurveysProjectIndex = "surveys_projectId";
-    // How long a statement waits for another connection's write to end.
+    // How long a worker's statement waits for another connection's write to end.
     static constexpr int kBusyTimeoutMs = 10000;
+    // The window's connection gives up sooner: a locked file must not freeze the window for more than half a
+    // second, the engine's sleeps between tries included.
+    static constexpr int kWindowBusyTimeoutMs = 400;
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)
@@ -43,6 +46,8 @@ public:
     QString databasePath();
     SQLite::Database &database();
     void close();
+    // True when the open file cannot be written (a read-only file or folder): every change will fail.
+    bool isReadOnly() const { return m_readOnly; }
     // Forgets the remembered name, so the next dbName reads the preferences again.
     void forgetName() { m_name.reset(); }
 
@@ -107,8 +112,10 @@ private:
     ~DatabaseHelper() = default;
 
     static void applyVersionHandling(SQLite::Database &db);
+    static bool canWrite(SQLite::Database &db);
 
     StorageHost *m_host = nullptr;
     std::optional<QString> m_name;
     std::unique_ptr<SQLite::Database> m_db;
+    bool m_readOnly = false;
 };

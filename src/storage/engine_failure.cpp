@@ -77,7 +77,7 @@ std::optional<QString> describeEngineFailure(const std::exception &error)
         return u"La operación de la base de datos se interrumpió"_s;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return u"La base de datos está ocupada por otra operación"_s;
+        return u"La base de datos está en uso por otro programa"_s;
     case SQLITE_NOMEM:
         return u"No hay memoria suficiente para la base de datos"_s;
     case SQLITE_READONLY:
@@ -117,4 +117,28 @@ bool isEngineNotADatabase(const std::exception &error)
 {
     const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
     return engine != nullptr && (engine->getErrorCode() & 0xff) == SQLITE_NOTADB;
+}
+
+StorageBlock storageBlockOf(const std::exception &error)
+{
+    if (const auto *engine = dynamic_cast<const SQLite::Exception *>(&error)) {
+        switch (engine->getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return StorageBlock::InUse;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN: // the journal beside the file could not be made
+            return StorageBlock::ReadOnly;
+        default:
+            return StorageBlock::None;
+        }
+    }
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception &cause) {
+        return storageBlockOf(cause);
+    } catch (...) {
+    }
+    return StorageBlock::None;
 }

@@ -12,3 +12,8 @@ std::optional<QString> describeEngineFailure(const std::exception &error);
 // True when the engine failed because the file is damaged (or is not a database at all, when asked).
 bool isEngineCorruption(const std::exception &error);
 bool isEngineNotADatabase(const std::exception &error);
+
+// Why a change could not be stored, as far as the engine tells: another program holds the file, or the file
+// (or its folder) cannot be written. Looks through failures wrapped with std::throw_with_nested.
+enum class StorageBlock { None, InUse, ReadOnly };
+StorageBlock storageBlockOf(const std::exception &error);

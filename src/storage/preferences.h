@@ -29,5 +29,7 @@ class StorageHost
 public:
     virtual ~StorageHost() = default;
     virtual QString documentsFolder() = 0;
+    // The program's own data folder (automatic backups live there), apart from the user's documents.
+    virtual QString dataFolder() = 0;
     virtual Preferences &preferences() = 0;
 };

@@ -25,6 +25,11 @@ QString FakePlatform::documentsFolder()
     return m_dir.filePath(u"Documents"_s);
 }
 
+QString FakePlatform::dataFolder()
+{
+    return m_dir.filePath(u"Datos"_s);
+}
+
 Preferences &FakePlatform::preferences()
 {
     return *m_preferences;

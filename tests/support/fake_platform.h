@@ -17,6 +17,7 @@ public:
     ~FakePlatform() override;
 
     QString documentsFolder() override;
+    QString dataFolder() override;
     Preferences &preferences() override;
     bool canLaunchUrl(const QUrl &url) override;
     bool launchUrl(const QUrl &url) override;

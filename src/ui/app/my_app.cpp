@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "core/project.h"
 #include "core/survey.h"
+#include "storage/database_helper.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/button_keys.h"
 #include "ui/app/toolkit_translations.h"
@@ -52,4 +53,9 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
     navigator->setContext(m_context);
     navigator->setRoutes(&AppRoutes::generateRoute);
     navigator->pushNamed(u"/"_s);
+    if (DatabaseHelper::instance().isReadOnly()) {
+        // Said before anything is typed: every save will fail, and each will say so again.
+        m_context.messages->showMessage(u"La base de datos es de solo lectura: no se podrán guardar cambios"_s,
+                                        2 * MessageBar::kDefaultMs);
+    }
 }

@@ -11,7 +11,8 @@
 using namespace Qt::StringLiterals;
 
 HomeEndDrawer::HomeEndDrawer(QWidget *host, std::function<void()> onExport, std::function<void()> onImport,
-                             std::function<void()> onHelp, std::function<void()> onAbout)
+                             std::function<void()> onRestore, std::function<void()> onHelp,
+                             std::function<void()> onAbout)
     : EndDrawer(host)
     , m_dbName(new ElidedLabel)
 {
@@ -45,6 +46,8 @@ HomeEndDrawer::HomeEndDrawer(QWidget *host, std::function<void()> onExport, std:
     };
     wire(addEntry(u"Exportar Base de Datos"_s, u"arrow_upward"_s, u"exportEntryButton"_s), std::move(onExport), true);
     wire(addEntry(u"Importar Base de Datos"_s, u"arrow_downward"_s, u"importEntryButton"_s), std::move(onImport), true);
+    wire(addEntry(u"Restaurar Copia de Seguridad"_s, u"history"_s, u"restoreEntryButton"_s), std::move(onRestore),
+         true);
     wire(addEntry(u"Ayuda"_s, u"help"_s, u"helpEntryButton"_s), std::move(onHelp), true);
     // About opens on top and leaves the drawer open for the way back.
     wire(addEntry(u"Acerca de"_s, u"info"_s, u"aboutEntryButton"_s), std::move(onAbout), false);

@@ -8,7 +8,7 @@ class ElidedLabel;
 class QPushButton;
 
 // The home screen's drawer: a blue header band with the short database name, then export, import,
-// help and about.
+// restoring a backup, help and about.
 class HomeEndDrawer final : public EndDrawer
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ class HomeEndDrawer final : public EndDrawer
 
 public:
     HomeEndDrawer(QWidget *host, std::function<void()> onExport, std::function<void()> onImport,
-                  std::function<void()> onHelp, std::function<void()> onAbout);
+                  std::function<void()> onRestore, std::function<void()> onHelp, std::function<void()> onAbout);
 
     // An entry at this place among the entries (0 is the first) that closes the drawer, then acts.
     QPushButton *insertEntry(int place, const QString &label, const QString &icon, const QString &name,

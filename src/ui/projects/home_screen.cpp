@@ -6,6 +6,7 @@
 #include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
+#include "ui/flows/backup_restore.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/home_end_drawer.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -84,11 +84,11 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     m_create->raise();
 
     m_drawer = new HomeEndDrawer(
-        this, [this] { _exportDatabase(); }, [this] { _importDatabase(); },
+        this, [this] { _exportDatabase(); }, [this] { _importDatabase(); }, [this] { _restoreBackup(); },
         [this] { this->context().navigator->pushNamed(u"/help"_s); },
         [this] { this->context().navigator->pushNamed(u"/about"_s); });
     // After the database file entries, before help and about.
-    m_drawer->insertEntry(2, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
+    m_drawer->insertEntry(3, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
         QPointer<HomeScreen> self(this);
         CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
     });
@@ -314,7 +314,7 @@ QCoro::Task<> HomeScreen::_importDatabase()
         if (!chosen) {
             co_return;
         }
-        DatabaseTransfer::importDatabase(*chosen);
+        co_await DatabaseTransfer::importDatabaseInBackground(*chosen);
         if (!self) {
             co_return;
         }
@@ -341,12 +341,11 @@ QCoro::Task<> HomeScreen::_exportDatabase()
             ctx.messages->showMessage(u"Archivo origen no encontrado"_s);
             co_return;
         }
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw Failure(u"No se pudo leer la base de datos: "_s + file.errorString());
+        // A consistent copy through the engine: a byte copy could catch a write halfway.
+        const QByteArray bytes = co_await DatabaseTransfer::exportSnapshot();
+        if (!self) {
+            co_return;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
         const std::optional<QString> saved = co_await ctx.platform->saveFile(
             window(), u"Exportar base de datos"_s, suggested, u"Base de datos (*.db);;Todos los archivos (*)"_s, bytes);
         if (!self) {
@@ -358,6 +357,26 @@ QCoro::Task<> HomeScreen::_exportDatabase()
     } catch (...) {
         if (self) {
             ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::_restoreBackup()
+{
+    QPointer<HomeScreen> self(this);
+    AppContext ctx = context();
+    try {
+        const bool restored = co_await BackupRestore::chooseAndRestore(window());
+        if (!restored || !self) {
+            co_return;
+        }
+        ctx.messages->showMessage(u"Copia de seguridad restaurada"_s);
+        ctx.projects->clear();
+        ctx.projects->loadProjects();
+        self->_loadDbName();
+    } catch (...) {
+        if (self) {
+            ctx.messages->showMessage(u"Error al restaurar: "_s + describeCurrentFailure());
         }
     }
 }

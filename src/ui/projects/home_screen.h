@@ -36,6 +36,7 @@ public:
     // The drawer's database actions; they run without the screen waiting for them.
     QCoro::Task<> _importDatabase();
     QCoro::Task<> _exportDatabase();
+    QCoro::Task<> _restoreBackup();
     void _loadDbName();
 
 protected:

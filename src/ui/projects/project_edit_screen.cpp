@@ -2,8 +2,10 @@
 
 #include "project_form_screen.h"
 #include "providers/project_provider.h"
+#include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
 #include "ui/widgets/widgets.h"
 
@@ -75,7 +77,9 @@ void ProjectEditScreen::_saveProject()
     applyProjectFields(changed, m_form.value());
     try {
         context().projects->saveProject(changed);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Nothing was stored; the form stays open with what was typed, and says why.
+        context().messages->showMessage(saveFailureText(u"no se guardaron los cambios del proyecto"_s));
         return;
     }
     context().navigator->remove(this);

@@ -3,9 +3,11 @@
 #include "core/date_time.h"
 #include "core/ulid.h"
 #include "providers/project_provider.h"
+#include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/project_textfield.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
 #include "ui/widgets/widgets.h"
 
@@ -80,8 +82,9 @@ void ProjectFormScreen::save()
     applyProjectFields(project, m_form.value());
     try {
         context().projects->addProject(project);
-    } catch (const std::exception &) {
-        // Nothing was stored; the form stays open with what was typed.
+    } catch (...) {
+        // Nothing was stored; the form stays open with what was typed, and says why.
+        context().messages->showMessage(saveFailureText(u"no se guardó el proyecto"_s));
         return;
     }
     context().navigator->remove(this);

@@ -3,9 +3,11 @@
 #include "core/isi_calculator.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
 #include "ui/surveys/radial_group.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
 #include "ui/widgets/widgets.h"
 
@@ -98,8 +100,9 @@ void SurveyEditScreen::_saveChanges()
         const Survey changed = m_survey->copyWith(calculateISI(q1, q2, q3), values.value(u"openAnswer1"_s).toString(),
                                                   values.value(u"openAnswer2"_s).toString(), q1, q2, q3);
         ctx.surveys->updateSurvey(changed);
-    } catch (const std::exception &) {
-        // Nothing was stored; the form stays open with what was typed.
+    } catch (...) {
+        // Nothing was stored; the form stays open with what was typed, and says why.
+        ctx.messages->showMessage(saveFailureText(u"no se guardaron los cambios de la encuesta"_s));
         return;
     }
     if (self) {

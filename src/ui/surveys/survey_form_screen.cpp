@@ -7,10 +7,12 @@
 #include "core/ulid.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
 #include "ui/surveys/radial_group.h"
 #include "ui/surveys/text_field_answer.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
 #include "ui/widgets/widgets.h"
 
@@ -153,8 +155,9 @@ void SurveyFormScreen::submitFormCreateSurvey()
     try {
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
         ctx.surveys->addSurvey(survey);
-    } catch (const std::exception &) {
-        // Nothing was stored; the form stays open with what was typed.
+    } catch (...) {
+        // Nothing was stored; the form stays open with what was typed, and says why.
+        ctx.messages->showMessage(saveFailureText(u"no se guardó la encuesta"_s));
         return;
     }
     if (self) {

@@ -1,0 +1,198 @@
+#include "backups.h"
+
+#include "core/failure.h"
+#include "storage/database_copy.h"
+#include "storage/database_helper.h"
+#include "storage/preferences.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <QCoroFuture>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "<yyyyMMdd-HHmmss-zzz>_<database file name>": sorted by name is sorted by time, and a restore keeps the
+// creation date that the database's own name carries.
+const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
+const QRegularExpression kCopyName(u"^(\\d{8}-\\d{6}-\\d{3})_.+\\.db$"_s);
+const QString kDailyMark = u"ultima-copia-diaria.txt"_s;
+
+// Two copies made at once (a start-up copy and an import's) must not race over the folder.
+QMutex &folderLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QStringList copyNamesNewestFirst(const QDir &dir)
+{
+    QStringList names;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::Reversed)) {
+        if (kCopyName.match(name).hasMatch()) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+QString databaseFileName(SQLite::Database &db)
+{
+    const char *path = sqlite3_db_filename(db.getHandle(), "main");
+    const QString name = path == nullptr ? QString() : QFileInfo(QString::fromUtf8(path)).fileName();
+    return name.endsWith(u".db"_s, Qt::CaseInsensitive) ? name : name + u".db"_s;
+}
+
+template <typename Copy>
+QString makeCopy(const QString &databaseName, Copy copy)
+{
+    const QString folder = Backups::folder();
+    if (!QDir().mkpath(folder)) {
+        throw Failure(u"No se pudo crear la carpeta de copias de seguridad"_s);
+    }
+    const QDir dir(folder);
+    const QString fresh = dir.filePath(u"nueva.tmp"_s + QString::number(quintptr(QThread::currentThreadId())));
+    copy(fresh);
+    const QMutexLocker locked(&folderLock());
+    const QStringList existing = copyNamesNewestFirst(dir);
+    if (!existing.isEmpty()) {
+        const QString newest = dir.filePath(existing.first());
+        if (QFileInfo(newest).size() == QFileInfo(fresh).size() && fileHash(newest) == fileHash(fresh)) {
+            QFile::remove(fresh);
+            return newest;
+        }
+    }
+    QDateTime stamp = QDateTime::currentDateTime();
+    QString target;
+    do {
+        target = dir.filePath(stamp.toString(kStampFormat) + u'_' + databaseName);
+        stamp = stamp.addMSecs(1);
+    } while (QFileInfo::exists(target));
+    if (!QFile::rename(fresh, target)) {
+        QFile::remove(fresh);
+        throw Failure(u"No se pudo guardar la copia de seguridad"_s);
+    }
+    const QStringList kept = copyNamesNewestFirst(dir);
+    for (qsizetype i = Backups::kKept; i < kept.size(); ++i) {
+        QFile::remove(dir.filePath(kept[i]));
+    }
+    return target;
+}
+
+} // namespace
+
+QString Backups::folder()
+{
+    return QDir(DatabaseHelper::instance().host().dataFolder()).filePath(u"copias"_s);
+}
+
+QString Backups::backUp(SQLite::Database &source)
+{
+    return makeCopy(databaseFileName(source),
+                    [&source](const QString &target) { DatabaseCopy::copyConnection(source, target); });
+}
+
+void Backups::backUpBeforeImport(SQLite::Database &connection)
+{
+    try {
+        backUp(connection);
+    } catch (const std::exception &error) {
+        throw Failure(u"No se pudo hacer la copia de seguridad antes de importar: "_s + describeFailure(error));
+    }
+}
+
+QString Backups::backUpFile(const QString &databasePath)
+{
+    if (!QFileInfo(databasePath).isFile()) {
+        return {};
+    }
+    return makeCopy(QFileInfo(databasePath).fileName(),
+                    [&databasePath](const QString &target) { DatabaseCopy::copyFile(databasePath, target); });
+}
+
+QCoro::Task<> Backups::backUpInBackground()
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString path = helper.databasePath();
+    folder(); // fails here, on this thread, when storage is not set up
+    QFuture<std::exception_ptr> copying = QtConcurrent::run([path]() -> std::exception_ptr {
+        try {
+            backUpFile(path);
+            return {};
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    const std::exception_ptr failure = co_await copying;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+bool Backups::dailyBackupDue()
+{
+    QFile mark(QDir(folder()).filePath(kDailyMark));
+    if (!mark.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    return QString::fromLatin1(mark.readAll()).trimmed() != QDate::currentDate().toString(u"yyyyMMdd"_s);
+}
+
+QCoro::Task<> Backups::backUpDaily()
+{
+    if (!dailyBackupDue()) {
+        co_return;
+    }
+    co_await backUpInBackground();
+    QFile mark(QDir(folder()).filePath(kDailyMark));
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        mark.write(QDate::currentDate().toString(u"yyyyMMdd"_s).toLatin1());
+    }
+}
+
+QList<Backups::Entry> Backups::list()
+{
+    const QDir dir(folder());
+    QList<Entry> entries;
+    for (const QString &name : copyNamesNewestFirst(dir)) {
+        Entry entry;
+        entry.path = dir.filePath(name);
+        entry.madeAt = QDateTime::fromString(kCopyName.match(name).captured(1), kStampFormat);
+        try {
+            auto db = DatabaseHelper::openConnection(entry.path, SQLite::OPEN_READONLY);
+            entry.projects = db->execAndGet("SELECT count(*) FROM projects").getInt();
+            const char *const surveysTable =
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'surveys'";
+            const bool hasSurveys = db->execAndGet(surveysTable).getInt() > 0;
+            entry.surveys = hasSurveys ? db->execAndGet("SELECT count(*) FROM surveys").getInt() : 0;
+        } catch (const std::exception &) {
+            entry.projects = entry.surveys = -1;
+        }
+        entries.append(entry);
+    }
+    return entries;
+}

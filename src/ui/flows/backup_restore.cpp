@@ -1,0 +1,39 @@
+#include "ui/flows/backup_restore.h"
+
+#include "services/backups.h"
+#include "services/database_transfer.h"
+#include "ui/flows/restore_backup_dialog.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace BackupRestore {
+
+QCoro::Task<bool> chooseAndRestore(QWidget *window)
+{
+    QPointer<QWidget> parent(window);
+    Backups::folder(); // fails here, on this thread, when storage is not set up
+    // Reading what each copy holds opens every one of them: not on the window's thread.
+    QFuture<QList<Backups::Entry>> listing = QtConcurrent::run(&Backups::list);
+    const QList<Backups::Entry> entries = co_await listing;
+    if (!parent) {
+        co_return false;
+    }
+    QPointer<RestoreBackupDialog> dialog = new RestoreBackupDialog(parent, entries);
+    dialog->show();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<QString> chosen;
+    if (dialog) {
+        chosen = dialog->chosenPath();
+        dialog->deleteLater();
+    }
+    if (!chosen || !parent) {
+        co_return false;
+    }
+    co_await DatabaseTransfer::importDatabaseInBackground(*chosen);
+    co_return true;
+}
+
+} // namespace BackupRestore

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/backups.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+
+// Lists the automatic backups, newest first, with their date and what each holds; the user picks one to
+// restore. No side effects: the flow reads the choice and restores it.
+class RestoreBackupDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RestoreBackupDialog)
+
+public:
+    RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries);
+
+    // The file of the chosen backup, once accepted.
+    std::optional<QString> chosenPath() const;
+
+    static QString describe(const Backups::Entry &entry);
+
+private:
+    QList<Backups::Entry> m_entries;
+    QListWidget *m_list;
+    QPushButton *m_restore;
+};

@@ -1,0 +1,176 @@
+#include "storage/database_helper.h"
+#include "support/gui_harness.h"
+#include "support/read_only.h"
+#include "support/samples.h"
+#include "ui/projects/project_edit_screen.h"
+#include "ui/projects/project_form_screen.h"
+#include "ui/projects/project_textfield.h"
+#include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_edit_screen.h"
+#include "ui/surveys/survey_form_screen.h"
+#include "ui/surveys/text_field_answer.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+// A save that cannot be stored (the file held by another program, or not writable) says so and keeps the form
+// with what was typed; once the file is free again the same form saves.
+class TestSaveFailure : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiHarness> h;
+    Project project;
+    Survey survey;
+
+    // Opens the form, types into it and gives its save action and a check that what was typed is still there.
+    struct OpenForm
+    {
+        Screen *screen = nullptr;
+        std::function<void()> save;
+        std::function<bool()> keepsTyped;
+    };
+
+    OpenForm open(const QString &form)
+    {
+        OpenForm result;
+        if (form == u"project form"_s) {
+            h->navigator()->pushNamed(u"/project-form"_s);
+            auto *screen = h->top<ProjectFormScreen>();
+            for (ProjectTextField *field : screen->findChildren<ProjectTextField *>()) {
+                field->setFieldValue(u"escrito"_s);
+            }
+            result = {screen, [screen] { screen->save(); },
+                      [screen] { return screen->findChildren<ProjectTextField *>().first()->text() == u"escrito"_s; }};
+        } else if (form == u"project edit"_s) {
+            h->navigator()->pushNamed(u"/project-edit"_s, project.id);
+            auto *screen = h->top<ProjectEditScreen>();
+            [&] { QTRY_COMPARE(screen->state(), ProjectEditScreen::State::Loaded); }();
+            screen->findChildren<ProjectTextField *>().first()->setFieldValue(u"cambiado"_s);
+            result = {screen, [screen] { screen->_saveProject(); },
+                      [screen] { return screen->findChildren<ProjectTextField *>().first()->text() == u"cambiado"_s; }};
+        } else {
+            const bool edit = form == u"survey edit"_s;
+            h->navigator()->pushNamed(edit ? u"/survey-edit"_s : u"/survey-form"_s, edit ? survey.id : project.id);
+            Screen *screen = h->navigator()->top();
+            SurveyFields fields;
+            if (edit) {
+                auto *editScreen = h->top<SurveyEditScreen>();
+                [&] { QTRY_COMPARE(editScreen->state(), SurveyEditScreen::State::Loaded); }();
+                fields = editScreen->fields();
+                result.save = [editScreen] { editScreen->_saveChanges(); };
+            } else {
+                auto *formScreen = h->top<SurveyFormScreen>();
+                fields = formScreen->fields();
+                result.save = [formScreen] { formScreen->submitFormCreateSurvey(); };
+            }
+            fields.question1->setFieldValue(2);
+            fields.question2->setFieldValue(2);
+            fields.question3->setFieldValue(5);
+            fields.openAnswer1->setFieldValue(u"escrito"_s);
+            fields.openAnswer2->setFieldValue(u"también"_s);
+            result.screen = screen;
+            result.keepsTyped = [fields] {
+                return fields.openAnswer1->fieldValue().toString() == u"escrito"_s
+                    && fields.question3->fieldValue() == QVariant(5);
+            };
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        h = std::make_unique<GuiHarness>();
+        project = sampleProject(u"Curso"_s);
+        h->projects->addProject(project);
+        survey = sampleSurvey(project.id);
+        h->surveys->addSurvey(survey);
+    }
+
+    void cleanup() { h.reset(); }
+
+    void blockedSaveSaysWhyAndKeepsTheForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("message");
+        const QString inUse = u"La base de datos está en uso por otro programa; "_s;
+        const QString readOnly = u"La base de datos es de solo lectura; "_s;
+        const QList<std::pair<QString, QString>> forms {
+            {u"project form"_s, u"no se guardó el proyecto"_s},
+            {u"project edit"_s, u"no se guardaron los cambios del proyecto"_s},
+            {u"survey form"_s, u"no se guardó la encuesta"_s},
+            {u"survey edit"_s, u"no se guardaron los cambios de la encuesta"_s},
+        };
+        for (const auto &[form, notSaved] : forms) {
+            QTest::addRow("%s, locked", qPrintable(form)) << form << u"locked"_s << inUse + notSaved;
+            QTest::addRow("%s, read-only", qPrintable(form)) << form << u"read-only"_s << readOnly + notSaved;
+        }
+    }
+
+    void blockedSaveSaysWhyAndKeepsTheForm()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, block);
+        QFETCH(QString, message);
+        DatabaseHelper &db = DatabaseHelper::instance();
+        const QString path = db.databasePath();
+        const OpenForm opened = open(form);
+        QVERIFY(opened.screen);
+
+        std::unique_ptr<SQLite::Database> other;
+        if (block == u"locked"_s) {
+            other = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+            other->exec("BEGIN EXCLUSIVE");
+        } else {
+            db.close();
+            if (!setWriteProtected(path, true)) {
+                setWriteProtected(path, false);
+                QSKIP("this system cannot make the file read-only for this process");
+            }
+            db.database();
+        }
+        opened.save();
+        const bool stayed = h->navigator()->top() == opened.screen;
+        const bool kept = opened.keepsTyped();
+        const QStringList messages = h->messages;
+        // Free the file again before checking, so a failed check leaves nothing locked behind.
+        other.reset();
+        if (block == u"read-only"_s) {
+            db.close();
+            setWriteProtected(path, false);
+            db.database();
+        }
+        QCOMPARE(messages, QStringList {message});
+        QVERIFY(stayed);
+        QVERIFY(kept);
+        opened.save();
+        QVERIFY(h->navigator()->top() != opened.screen);
+    }
+
+    void readOnlyIsSaidAtStartUp()
+    {
+        DatabaseHelper &db = DatabaseHelper::instance();
+        const QString path = db.databasePath();
+        db.close();
+        if (!setWriteProtected(path, true)) {
+            setWriteProtected(path, false);
+            QSKIP("this system cannot make the file read-only for this process");
+        }
+        db.database();
+        MyApp app(*h->projects, *h->surveys, h->platform);
+        const QString shown = app.messages()->currentText();
+        db.close();
+        setWriteProtected(path, false);
+        QCOMPARE(shown, u"La base de datos es de solo lectura: no se podrán guardar cambios"_s);
+    }
+};
+
+QTEST_MAIN(TestSaveFailure)
+#include "tst_save_failure.moc"
