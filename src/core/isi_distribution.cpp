@@ -23,13 +23,20 @@ QString twoDecimals(double value)
 
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys)
 {
-    IsiDistribution d;
+    std::array<qint64, 6> counts {};
     for (const Survey &s : surveys) {
         if (s.isi >= 1 && s.isi <= 6) {
-            ++d.counts[size_t(s.isi - 1)];
+            ++counts[size_t(s.isi - 1)];
         }
     }
-    d.total = surveys.size();
+    return completeIsiDistribution(counts, surveys.size());
+}
+
+IsiDistribution completeIsiDistribution(const std::array<qint64, 6> &counts, qint64 total)
+{
+    IsiDistribution d;
+    d.counts = counts;
+    d.total = total;
     if (d.total == 0) {
         return d;
     }

@@ -29,6 +29,8 @@ struct IsiDistribution
 };
 
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys);
+// The same from counts already made (surveys with ISI 1..6 at index isi - 1, and all surveys).
+IsiDistribution completeIsiDistribution(const std::array<qint64, 6> &counts, qint64 total);
 
 // "IC 95 %: 0.61 a 0.78 (n = 240)"; empty when there is no interval (fewer than two surveys).
 QString isgIntervalText(const IsiDistribution &distribution);

@@ -4,7 +4,7 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
-#include "services/google_sheets_service.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
@@ -82,9 +82,9 @@ void checkLayout(SQLite::Database &db, int version)
 void checkRecords(SQLite::Database &db, int version)
 {
     try {
-        DatabaseHelper::readProjects(db, "SELECT * FROM projects");
+        DatabaseHelper::readProjects(db);
         if (version >= 2) {
-            DatabaseHelper::readSurveys(db, "SELECT * FROM surveys");
+            DatabaseHelper::readSurveys(db);
         }
     } catch (const Failure &) {
         throw Failure(u"El archivo elegido tiene registros que no se pueden leer"_s);
@@ -128,7 +128,7 @@ QString importDatabase(const QString &chosenPath)
 {
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
-    if (GoogleSheetsService::importsInProgress() > 0) {
+    if (BulkJob::running() > 0) {
         throw Failure(u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();

@@ -7,20 +7,19 @@
 #include "csv_reader.h"
 #include "import_progress.h"
 #include "response_timestamp.h"
+#include "core/worker.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroSignal>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSet>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -127,28 +126,10 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
     return int(index) + 1;
 }
 
-namespace {
-
-// Counted on the window's thread, where every import starts and ends.
-int g_importsInProgress = 0;
-
-struct ImportInProgress
-{
-    ImportInProgress() { ++g_importsInProgress; }
-    ~ImportInProgress() { --g_importsInProgress; }
-    Q_DISABLE_COPY_MOVE(ImportInProgress)
-};
-
-} // namespace
-
-int GoogleSheetsService::importsInProgress()
-{
-    return g_importsInProgress;
-}
-
 QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress)
 {
-    const ImportInProgress counted;
+    // Counted from the request on: the database file is not swapped under an import.
+    const BulkJob job;
     const QUrl link(url);
     // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
     if (const QString scheme = link.scheme().toLower(); scheme != u"http"_s && scheme != u"https"_s) {
@@ -161,20 +142,25 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     // A body past the limit is refused as soon as its announced length or the bytes received show it,
-    // before it can exhaust memory. The flag lives in this frame, which outlives the reply.
+    // before it can exhaust memory. The flag and the body live in this frame, which outlives the reply.
     bool tooLarge = false;
+    QByteArray body;
     QNetworkReply *const live = reply.get();
     const qint64 limit = g_maxDownloadBytes;
     const auto refuse = [live, &tooLarge] {
         tooLarge = true;
         live->abort();
     };
-    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse] {
+    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse, &body] {
         const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {
             refuse();
+        } else if (length.isValid() && length.toLongLong() > body.capacity()) {
+            body.reserve(length.toLongLong());
         }
     });
+    // The body is taken piece by piece as it arrives: one copy of a large sheet at the end would hold the window.
+    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { body.append(live->readAll()); });
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress](qint64 received, qint64 total) {
                          if (received > limit) {
@@ -217,30 +203,21 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    QByteArray body = reply->readAll();
+    body.append(reply->readAll());
     reply.reset();
 
     // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString path = helper.databasePath();
-    // Reading, comparing and storing a large sheet takes longer than a window may stay frozen.
-    // The future is a named local: with the lambda built inside the awaited expression, GCC 12 freed its
-    // captured bytes twice (seen under valgrind).
-    QFuture<std::exception_ptr> storing =
-        QtConcurrent::run([body = std::move(body), path, projectId, progress]() mutable -> std::exception_ptr {
-            try {
-                const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
-                storeSheet(std::move(body), projectId, connection.get(), progress);
-                return {};
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    const std::exception_ptr failure = co_await storing;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // Decoding, reading, comparing and storing a large sheet takes longer than a window may stay frozen.
+    auto store = [body = std::move(body), path, projectId, progress]() mutable {
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
+        storeSheet(std::move(body), projectId, connection.get(), progress);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<> storing = Worker::run(std::move(store));
+    co_await storing;
 }
 
 void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
@@ -261,12 +238,21 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
     }
 
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
-    // From the stored-times read to the commit no other import stores (see bulkJobs).
-    const QMutexLocker storing(&DatabaseHelper::bulkJobs());
-    const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
+    // From the stored-times read to the commit no other import stores.
+    const std::unique_lock<std::mutex> storing = BulkJob::exclusive();
+    const std::vector<qint64> storedTimes = DatabaseHelper::surveyTimeKeys(db, projectId);
+    const auto isStored = [&storedTimes](const DateTime &when) {
+        const std::optional<qint64> key = when.exactKey();
+        return key && std::binary_search(storedTimes.cbegin(), storedTimes.cend(), *key);
+    };
 
-    QList<Survey> fresh;
+    // Rows go to the insert statement as they are read, inside the one transaction: a failure further on rolls
+    // every one of them back, and no list of the whole sheet is ever built.
+    SQLite::Transaction transaction(db);
+    DatabaseHelper::SurveyInserter inserter(db);
+    qsizetype added = 0;
     bool heading = true;
+    const QString csv = u"csv"_s;
     CsvReader::forEachRow(text, [&](QStringList &cells) {
         if (heading) {
             heading = false;
@@ -276,7 +262,7 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
             throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
         }
         const std::optional<DateTime> when = readResponseTimestamp(cells[0]);
-        if (!when || storedTimes.contains(*when)) {
+        if (!when || isStored(*when)) {
             return;
         }
         Survey survey;
@@ -289,13 +275,12 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
         survey.createdAt = *when;
         survey.projectId = projectId;
-        survey.origin = u"csv"_s;
-        fresh.append(std::move(survey));
+        survey.origin = csv;
+        inserter.insert(survey);
+        ++added;
     });
     text = QString();
 
-    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
-    SQLite::Transaction transaction(db);
-    DatabaseHelper::insertSurveys(db, fresh);
+    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(added));
     transaction.commit();
 }

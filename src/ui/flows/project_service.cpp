@@ -85,8 +85,9 @@ QCoro::Task<> importAfterSave(ViewPresent viewPresent, AppContext context, QStri
         if (!viewPresent()) {
             co_return;
         }
+        // Each screen shown reads what it shows on these notifications; nothing reads the whole table.
         context.projects->notifyListeners();
-        co_await context.surveys->loadSurveysInBackground();
+        context.surveys->notifyListeners();
         if (viewPresent()) {
             context.messages->showMessage(u"Datos importados correctamente"_s);
         }
@@ -246,7 +247,7 @@ QCoro::Task<> updateFromCsv(QWidget *dialogParent, ViewPresent viewPresent, AppC
         }
         try {
             context.projects->notifyListeners();
-            co_await context.surveys->loadSurveysInBackground();
+            context.surveys->notifyListeners();
         } catch (...) {
             if (viewPresent()) {
                 context.messages->showMessage(u"Error: "_s + describeCurrentFailure());
