@@ -317,8 +317,10 @@ QCoro::Task<> ProjectDetailScreen::readAndShow()
     auto stale = std::make_shared<std::atomic_bool>(false);
     m_readStale = stale;
     // One read serves the counts, the group index, the chart and the list; the window goes on meanwhile.
-    std::optional<SurveyRows> rows =
-        co_await context().surveys->readSurveyRows(m_argument.id, [stale] { return stale->load(); });
+    std::function<bool()> isStale = [stale] { return stale->load(); };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<std::optional<SurveyRows>> reading = context().surveys->readSurveyRows(m_argument.id, isStale);
+    std::optional<SurveyRows> rows = co_await reading;
     if (!self || stale->load() || !rows) {
         co_return;
     }
