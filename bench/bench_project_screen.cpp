@@ -2,7 +2,6 @@
 // and scrolling (with the heap allocations made while the list paints).
 // Usage: bench_project_screen [surveys] [repeats]
 #include "bench_timing.h"
-#include "core/isi_distribution.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -85,17 +84,19 @@ int main(int argc, char *argv[])
         [&surveys](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, surveys); });
     std::printf("surveys in the project: %d, repeats: %d (median shown)\n", count, repeats);
 
-    std::vector<double> read, stats, model, open, refresh, refreshShown;
+    std::vector<double> read, model, open, refresh, refreshShown;
+    const auto wanted = [] { return true; };
     for (int r = 0; r < repeats; ++r) {
-        QList<Survey> got;
-        read.push_back(timeMs([&] { got = h.surveys->getSurveysByProject(project.id); }));
-        if (got.size() != count) {
-            std::fprintf(stderr, "read %lld of %d surveys\n", static_cast<long long>(got.size()), count);
+        std::optional<SurveyRows> got;
+        read.push_back(timeMs(
+            [&] { got = DatabaseHelper::readSurveyRows(DatabaseHelper::instance().database(), project.id, wanted); }));
+        if (!got || qsizetype(got->rows.size()) != count) {
+            std::fprintf(stderr, "read %lld of %d surveys\n", got ? static_cast<long long>(got->rows.size()) : 0LL,
+                         count);
             return 1;
         }
-        stats.push_back(timeMs([&] { (void)computeIsiDistribution(got); }));
         SurveyListModel m;
-        model.push_back(timeMs([&] { m.setSurveys(got); }));
+        model.push_back(timeMs([&] { m.setRows(std::move(*got)); }));
     }
     for (int r = 0; r < repeats; ++r) {
         // From the push until the panels and the first rows have been painted.
@@ -114,14 +115,19 @@ int main(int argc, char *argv[])
         }
         QApplication::processEvents();
         refresh.push_back(timeMs([&] {
+            const quint64 generation = screen->model()->readGeneration();
             screen->refresh();
+            while (screen->model()->readGeneration() == generation) {
+                QApplication::processEvents();
+            }
             h.app->repaint();
         }));
         QApplication::processEvents();
-        const QList<Survey> again = h.surveys->getSurveysByProject(project.id);
+        std::optional<SurveyRows> again =
+            DatabaseHelper::readSurveyRows(DatabaseHelper::instance().database(), project.id, wanted);
         QApplication::processEvents();
         refreshShown.push_back(timeMs([&] {
-            screen->showRead(again);
+            screen->showRead(std::move(*again));
             h.app->repaint();
         }));
         QApplication::processEvents();
@@ -130,8 +136,7 @@ int main(int argc, char *argv[])
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
-    std::printf("read the project's surveys (database):  %8.1f ms\n", median(read));
-    std::printf("counts, ISG, interval, distribution:     %8.1f ms\n", median(stats));
+    std::printf("read the list rows and counts (database): %6.1f ms\n", median(read));
     std::printf("list rows prepared, filtered, sorted:    %8.1f ms\n", median(model));
     std::printf("open the screen until painted:           %8.1f ms\n", median(open));
     std::printf("refresh until painted:                   %8.1f ms\n", median(refresh));

@@ -1,6 +1,7 @@
 #include "services/google_sheets_service.h"
 #include "services/import_cancelled.h"
 #include "services/import_progress.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QVERIFY2(h.messages.first().startsWith(u"Error: Exception: "_s + message), qPrintable(h.messages.first()));
         QTRY_VERIFY(findDialog(u"importProgress"_s) == nullptr);
         QVERIFY(DatabaseHelper::instance().getSurveysByProject(project.id).isEmpty());
-        QCOMPARE(GoogleSheetsService::importsInProgress(), 0);
+        QCOMPARE(BulkJob::running(), 0);
     }
 
     void cancelStopsTheDownload_data()
@@ -155,7 +156,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(h.messages, QStringList(u"Importación cancelada"_s));
         QTRY_VERIFY(findDialog(u"importProgress"_s) == nullptr);
-        QCOMPARE(GoogleSheetsService::importsInProgress(), 0);
+        QCOMPARE(BulkJob::running(), 0);
         // Long after the whole sheet would have arrived, nothing is stored and nothing more is said.
         QTest::qWait(int(trickle.body.size()) * trickle.trickleMs + 300);
         QVERIFY(DatabaseHelper::instance().getSurveysByProject(project.id).isEmpty());

@@ -164,6 +164,7 @@ private Q_SLOTS:
         const QString link = server->url(u"/pub"_s).toString();
         auto task = openDialog();
         QDialog *d = dialog();
+        QSignalSpy surveysChanged(h->surveys.get(), &SurveyProvider::changed);
         QTest::keyClicks(field(d), u"  "_s + link + u" "_s);
         press(d, u"saveButton"_s);
         const std::optional<Project> saved = runSync(std::move(task));
@@ -175,7 +176,11 @@ private Q_SLOTS:
         QCOMPARE(h->projects->projects().first().csvUrl, link);
         QTRY_COMPARE(storedSurveys(), 2);
         QTRY_VERIFY(h->messages.contains(u"Datos importados correctamente"_s));
-        QCOMPARE(h->surveys->surveys().size(), 2);
+        // The survey holder tells its listeners, and what a shown project screen reads then has both.
+        QCOMPARE(surveysChanged.count(), 1);
+        const std::optional<SurveyRows> rows = runSync(h->surveys->readSurveyRows(project.id, [] { return false; }));
+        QVERIFY(rows.has_value());
+        QCOMPARE(rows->rows.size(), size_t(2));
     }
 
     void refreshWithoutLinkAsksThenImportsOnce()

@@ -37,6 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Readable names of the surveys made here, by id (the list itself keeps only ids).
+QHash<QString, QString> g_names;
+
 // A survey of the project created at a given local time, with a readable name kept in its open answer.
 Survey surveyAt(const QString &projectId, const QString &name, QDate day, QTime time, int isi,
                 const QString &origin = u"local"_s)
@@ -46,6 +49,7 @@ Survey surveyAt(const QString &projectId, const QString &name, QDate day, QTime 
     s.isi = isi;
     s.openAnswer2 = name;
     s.origin = origin;
+    g_names.insert(s.id, name);
     return s;
 }
 
@@ -53,7 +57,7 @@ QStringList listedNames(const SurveyListModel *model)
 {
     QStringList names;
     for (int row = 0; row < model->rowCount(); ++row) {
-        names << model->surveyAt(row).openAnswer2.value_or(QString());
+        names << g_names.value(model->idAt(row), u"?"_s);
     }
     return names;
 }
@@ -751,6 +755,19 @@ private Q_SLOTS:
         QTRY_COMPARE(title->text(), project.name);
     }
 
+    void surveyEditedShowsOnReturn()
+    {
+        store({surveyAt(project.id, u"A"_s, {2024, 3, 10}, {9, 0}, 1)});
+        ProjectDetailScreen *screen = open();
+        QVERIFY(screen != nullptr);
+        // The list holds no records, yet an edit of one of its surveys reaches it.
+        const Survey stored = DatabaseHelper::instance().getSurveyById(screen->model()->idAt(0));
+        h->surveys->updateSurvey(stored.copyWith(5, stored.openAnswer1, stored.openAnswer2, 3, 3, 5));
+        QTRY_COMPARE(screen->distribution().count(5), qint64(1));
+        QCOMPARE(screen->model()->data(screen->model()->index(0), SurveyListModel::IsiRole).toInt(), 5);
+        QCOMPARE(screen->findChild<QLabel *>(u"isgValueLabel"_s)->text(), u"-1.00 - Insatisfactorio"_s);
+    }
+
     void currentRowSurvivesDeletion_data()
     {
         QTest::addColumn<int>("row");
@@ -768,19 +785,19 @@ private Q_SLOTS:
         auto *list = screen->findChild<QListView *>(u"surveyList"_s);
         QTRY_VERIFY(list->hasFocus());
         list->setCurrentIndex(screen->model()->index(row));
-        const Survey gone = screen->model()->surveyAt(row);
-        const Survey next = screen->model()->surveyAt(after + (after == row ? 1 : 0));
+        const QString gone = screen->model()->idAt(row);
+        const QString next = screen->model()->idAt(after + (after == row ? 1 : 0));
         // Opened, deleted there, and back.
         QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(h->top<SurveyDetailScreen>() != nullptr);
-        h->surveys->deleteSurvey(gone.id);
+        h->surveys->deleteSurvey(gone);
         h->navigator()->pop();
         QTRY_COMPARE(screen->model()->rowCount(), 4);
         QApplication::processEvents();
         // The keyboard stays on the nearest row, so Up and Down move from there.
         QVERIFY(list->hasFocus());
         QCOMPARE(list->currentIndex().row(), after);
-        QCOMPARE(screen->model()->surveyAt(after).id, next.id);
+        QCOMPARE(screen->model()->idAt(after), next);
         const QImage shot = grabWindow();
         QWidget probe(list->viewport());
         probe.setGeometry(list->visualRect(list->currentIndex()));
@@ -800,7 +817,7 @@ private Q_SLOTS:
         const QPoint origin = list->viewport()->mapTo(h->app.get(), row.topLeft());
         const QFontMetrics mono(Theme::monoFont(16, false, 0));
         const QFontMetrics text(Theme::font(16));
-        const QString id = SurveyListModel::idText(screen->model()->surveyAt(2));
+        const QString id = screen->model()->idAt(2).toUpper();
         // The title line: from past the icon to well before the date, over the upper half of the row.
         int first = -1;
         int last = -1;
@@ -1020,7 +1037,10 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
         auto *detail = h->top<SurveyDetailScreen>();
         QVERIFY(detail != nullptr);
-        QCOMPARE(detail->argument(), screen->model()->surveyAt(1));
+        // The whole record, answers included, read when opened.
+        const Survey opened = detail->argument();
+        QCOMPARE(opened, DatabaseHelper::instance().getSurveyById(screen->model()->idAt(1)));
+        QCOMPARE(g_names.value(opened.id), opened.openAnswer2.value_or(QString()));
     }
 };
 

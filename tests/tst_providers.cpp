@@ -1,11 +1,14 @@
 #include "core/failure.h"
 #include "core/isi_calculator.h"
+#include "core/isi_distribution.h"
 #include "core/ulid.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
+#include "support/gui_harness.h"
+#include "support/run_sync.h"
 #include "support/samples.h"
 
 #include <QFile>
@@ -119,10 +122,19 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
         QCOMPARE(provider.getSurveyById(outside.id).isi, 3);
 
-        provider.loadSurveys();
-        QCOMPARE(provider.surveys().size(), 3);
+        // The list's read, on a worker: the project's surveys only, with their counts, and nothing held for it.
+        const std::optional<SurveyRows> rows = runSync(provider.readSurveyRows(p.id, [] { return false; }));
+        QVERIFY(rows.has_value());
+        QCOMPARE(rows->rows.size(), size_t(2));
+        QCOMPARE(rows->distribution.total, 2);
+        QCOMPARE(rows->distribution.count(1), 1);
+        QCOMPARE(rows->distribution.count(3), 1);
+        QCOMPARE(provider.surveys().size(), 2); // what addSurvey appended, of both projects
         QCOMPARE(provider.getSurveysByProject(p.id).size(), 2);
         QCOMPARE(provider.surveys().size(), 2);
+        QCOMPARE(provider.surveys().first().projectId, p.id);
+        // A read that a newer one superseded gives nothing.
+        QVERIFY(!runSync(provider.readSurveyRows(p.id, [] { return true; })).has_value());
 
         spy.clear();
         provider.deleteSurvey(a.id);
@@ -132,6 +144,40 @@ private Q_SLOTS:
         const auto missing = failureOf([&] { provider.getSurveyById(a.id); });
         QVERIFY2(missing, "a deleted survey was loaded");
         QCOMPARE(missing->message(), u"No se pudo cargar la encuesta"_s);
+    }
+
+    void listRowsKeepIdsAndOrderByTime()
+    {
+        const Project p = sampleProject(u"Filas"_s);
+        DatabaseHelper::instance().insertProject(p);
+        // Ids of other programs: longer than a ULID, or not ASCII, are kept whole beside the rows.
+        Survey late = surveyWithIsi(p.id, 6);
+        late.id = u"encuesta-con-un-identificador-bastante-largo"_s;
+        late.createdAt = DateTime(QDate(2024, 5, 3), 0);
+        late.origin = u"csv"_s;
+        Survey early = surveyWithIsi(p.id, 2);
+        early.id = u"año"_s;
+        early.createdAt = DateTime(QDate(2024, 5, 1), 0);
+        Survey middle = surveyWithIsi(p.id, 4);
+        middle.createdAt = DateTime(QDate(2024, 5, 1), 12 * 3600LL * 1000000, true);
+        for (const Survey &s : {late, early, middle}) {
+            DatabaseHelper::instance().insertSurvey(s);
+        }
+        SurveyProvider provider;
+        const std::optional<SurveyRows> read = runSync(provider.readSurveyRows(p.id, [] { return false; }));
+        QVERIFY(read.has_value());
+        QStringList ids;
+        QList<bool> local;
+        for (const SurveyRow &row : read->rows) {
+            ids << read->id(row);
+            local << row.local;
+        }
+        QCOMPARE(ids, (QStringList {early.id, middle.id, late.id}));
+        QCOMPARE(local, (QList<bool> {true, true, false}));
+        QCOMPARE(read->rows.back().isi, 6);
+        QCOMPARE(read->distribution.contradictory(), 1);
+        QVERIFY(read->distribution.hasInterval);
+        QCOMPARE(read->distribution.isg, computeIsiDistribution({late, early, middle}).isg);
     }
 
     void groupIndexFromStoredSurveys()
@@ -174,6 +220,8 @@ private Q_SLOTS:
 
         QVERIFY(surveys.getSurveysByProject(p.id).isEmpty());
         QCOMPARE(surveys.surveys().size(), 1); // left as it was
+        const std::optional<SurveyRows> rows = runSync(surveys.readSurveyRows(p.id, [] { return false; }));
+        QVERIFY(rows.has_value() && rows->rows.empty() && rows->distribution.total == 0);
         QCOMPARE(surveys.getISG(p.id), 0.0);
         const auto notLoaded = failureOf([&] { projects.loadProjects(); });
         QVERIFY2(notLoaded, "garbage was loaded");

@@ -4,6 +4,7 @@
 #include "services/database_transfer.h"
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "support/failures.h"
 #include "support/fake_platform.h"
@@ -257,7 +258,7 @@ private Q_SLOTS:
             *finished = true;
         }(m_server->url(u"/slow"_s).toString(), m_project.id, &done);
         QTRY_COMPARE(m_server->requestCount(u"/slow"_s), 1);
-        QCOMPARE(GoogleSheetsService::importsInProgress(), 1);
+        QCOMPARE(BulkJob::running(), 1);
 
         const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(copy); });
         QVERIFY(refused.has_value());
@@ -266,7 +267,7 @@ private Q_SLOTS:
 
         // Once the import has ended, the same file is taken.
         QTRY_VERIFY(done);
-        QCOMPARE(GoogleSheetsService::importsInProgress(), 0);
+        QCOMPARE(BulkJob::running(), 0);
         DatabaseTransfer::importDatabase(copy);
         QVERIFY(helper.databasePath() != inUse);
     }

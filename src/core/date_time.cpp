@@ -196,6 +196,16 @@ QString DateTime::writeDateTime(QChar separator) const
     return text;
 }
 
+std::optional<qint64> DateTime::exactKey() const
+{
+    constexpr qint64 kDayLimit = 50000000;
+    const qint64 day = m_date.toJulianDay();
+    if (!m_date.isValid() || day <= -kDayLimit || day >= kDayLimit) {
+        return std::nullopt;
+    }
+    return (day * kUsecPerDay + m_usecOfDay) * 2 + (m_utc ? 1 : 0);
+}
+
 QString DateTime::toIsoString() const
 {
     return writeDateTime(u'T');

@@ -35,6 +35,9 @@ public:
     int millisecond() const { return int(m_usecOfDay / 1000 % 1000); }
     int microsecond() const { return int(m_usecOfDay % 1000); }
     qint64 microsecondOfDay() const { return m_usecOfDay; }
+    // One number per value (equal for equal values only), for times within about 140,000 years of the calendar's
+    // start; nothing outside, where no sheet time can be.
+    std::optional<qint64> exactKey() const;
 
     // Stored form: 2024-03-15T10:23:45.123 (.123456 when microseconds are set), "Z" for UTC.
     QString toIsoString() const;

@@ -3,8 +3,6 @@
 #include "core/failure.h"
 #include "storage/database_helper.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -81,9 +79,7 @@ void ProjectProvider::updateProject(const Project &project)
 void ProjectProvider::deleteProject(const QString &projectId)
 {
     try {
-        SQLite::Statement statement(m_db.database(), "DELETE FROM projects WHERE id = ?");
-        statement.bind(1, projectId.toStdString());
-        statement.exec();
+        m_db.deleteProject(projectId);
     } catch (const std::exception &) {
         throw Failure(u"Error al eliminar el proyecto"_s);
     }

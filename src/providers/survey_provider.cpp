@@ -2,14 +2,10 @@
 
 #include "core/failure.h"
 #include "core/isg.h"
+#include "core/worker.h"
 #include "storage/database_helper.h"
 
-#include <SQLiteCpp/Statement.h>
-
-#include <QCoroFuture>
-#include <QMutexLocker>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -21,34 +17,26 @@ SurveyProvider::SurveyProvider(QObject *parent)
 {
 }
 
-void SurveyProvider::loadSurveys()
+QCoro::Task<std::optional<SurveyRows>> SurveyProvider::readSurveyRows(QString projectId, std::function<bool()> stale)
 {
-    m_surveys = DatabaseHelper::readSurveys(m_db.database(), "SELECT * FROM surveys");
-    notifyListeners();
-}
-
-QCoro::Task<> SurveyProvider::loadSurveysInBackground()
-{
-    m_db.database();
-    const QString path = m_db.databasePath();
-    QPointer<SurveyProvider> self(this);
-    using Read = std::pair<QList<Survey>, std::exception_ptr>;
-    QFuture<Read> reading = QtConcurrent::run([path]() -> Read {
-        try {
-            const QMutexLocker bulk(&DatabaseHelper::bulkJobs());
-            const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
-            return {DatabaseHelper::readSurveys(*connection, "SELECT * FROM surveys"), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    });
-    Read read = co_await reading;
-    if (read.second) {
-        std::rethrow_exception(read.second);
-    }
-    if (self) {
-        m_surveys = std::move(read.first);
-        notifyListeners();
+    m_listedProject = projectId;
+    try {
+        // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
+        m_db.database();
+        const QString path = m_db.databasePath();
+        auto read = [path, projectId, stale]() -> std::optional<SurveyRows> {
+            if (stale()) {
+                return std::nullopt;
+            }
+            const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+            return DatabaseHelper::readSurveyRows(*connection, projectId, [&stale] { return !stale(); });
+        };
+        // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+        QCoro::Task<std::optional<SurveyRows>> reading = Worker::run(std::move(read));
+        std::optional<SurveyRows> rows = co_await reading;
+        co_return rows;
+    } catch (const std::exception &) {
+        co_return SurveyRows {};
     }
 }
 
@@ -86,6 +74,9 @@ void SurveyProvider::updateSurvey(const Survey &survey)
             notifyListeners();
             return;
         }
+    }
+    if (!m_listedProject.isEmpty() && survey.projectId == m_listedProject) {
+        notifyListeners();
     }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/survey.h"
+#include "core/survey_rows.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
 class DatabaseHelper;
 
-// Holds the surveys read last; every read goes to the database again.
+// Holds the surveys read last as records; every read goes to the database again.
 class SurveyProvider final : public QObject
 {
     Q_OBJECT
@@ -19,10 +23,10 @@ public:
 
     const QList<Survey> &surveys() const { return m_surveys; }
 
-    void loadSurveys();
-    // The same read on a worker thread with its own connection, for after a large import: the held list is
-    // replaced and listeners told here, so the window never waits for the read.
-    QCoro::Task<> loadSurveysInBackground();
+    // A project's surveys as its list shows them, with their statistics, read on a worker thread with its own
+    // connection: the window never waits for it. Nothing once the read became stale (stale() answers true,
+    // asked from the worker now and then), and nothing kept here. Never fails: a failed read gives no rows.
+    QCoro::Task<std::optional<SurveyRows>> readSurveyRows(QString projectId, std::function<bool()> stale);
     // Never fails: a failed read gives an empty list and leaves the held list as it was.
     QList<Survey> getSurveysByProject(const QString &projectId);
     void addSurvey(const Survey &survey);
@@ -40,4 +44,7 @@ Q_SIGNALS:
 private:
     DatabaseHelper &m_db;
     QList<Survey> m_surveys;
+    // The project whose rows were read last: its list holds no records, yet an edit of one of its surveys must
+    // reach it as an edit of a held survey would.
+    QString m_listedProject;
 };

@@ -7,6 +7,7 @@
 #include "core/ulid.h"
 #include "services/backups.h"
 #include "services/google_sheets_service.h"
+#include "storage/bulk_job.h"
 #include "storage/comparison_read.h"
 #include "storage/database_copy.h"
 #include "storage/database_helper.h"
@@ -92,9 +93,9 @@ void checkLayout(SQLite::Database &db, int version)
 void checkRecords(SQLite::Database &db, int version)
 {
     try {
-        DatabaseHelper::readProjects(db, "SELECT * FROM projects");
+        DatabaseHelper::readProjects(db);
         if (version >= 2) {
-            DatabaseHelper::readSurveys(db, "SELECT * FROM surveys");
+            DatabaseHelper::readSurveys(db);
         }
     } catch (const Failure &) {
         throw Failure(u"El archivo elegido tiene registros que no se pueden leer"_s);
@@ -148,7 +149,7 @@ ImportPlan planImport(const QString &chosenPath)
 {
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
-    if (GoogleSheetsService::importsInProgress() > 0) {
+    if (BulkJob::running() > 0) {
         throw Failure(kImportUnderWay);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
@@ -208,7 +209,7 @@ void copyCheckAndBackUp(const ImportPlan &plan)
 
 void adopt(const ImportPlan &plan)
 {
-    if (GoogleSheetsService::importsInProgress() > 0) {
+    if (BulkJob::running() > 0) {
         QFile::remove(plan.target);
         throw Failure(kImportUnderWay);
     }

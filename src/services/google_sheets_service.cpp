@@ -10,22 +10,22 @@
 #include "import_progress.h"
 #include "response_file.h"
 #include "response_timestamp.h"
+#include "core/worker.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -142,28 +142,10 @@ int GoogleSheetsService::_mapQuestion3(const QString &lowered)
     return int(index) + 1;
 }
 
-namespace {
-
-// Counted on the window's thread, where every import starts and ends.
-int g_importsInProgress = 0;
-
-struct ImportInProgress
-{
-    ImportInProgress() { ++g_importsInProgress; }
-    ~ImportInProgress() { --g_importsInProgress; }
-    Q_DISABLE_COPY_MOVE(ImportInProgress)
-};
-
-} // namespace
-
-int GoogleSheetsService::importsInProgress()
-{
-    return g_importsInProgress;
-}
-
 QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress)
 {
-    const ImportInProgress counted;
+    // Counted from the request on: the database file is not swapped under an import.
+    const BulkJob job;
     const QUrl link(url);
     // Only a web link is fetched: any other scheme (a local file among them) is not a published sheet.
     if (const QString scheme = link.scheme().toLower(); scheme != u"http"_s && scheme != u"https"_s) {
@@ -176,47 +158,24 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     // A body past the limit is refused as soon as its announced length or the bytes received show it,
-    // before it can exhaust memory. The flag lives in this frame, which outlives the reply.
+    // before it can exhaust memory. The flag and the body live in this frame, which outlives the reply.
     bool tooLarge = false;
+    QByteArray body;
     QNetworkReply *const live = reply.get();
     const qint64 limit = g_maxDownloadBytes;
     const auto refuse = [live, &tooLarge] {
         tooLarge = true;
         live->abort();
     };
-    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse] {
+    QObject::connect(live, &QNetworkReply::metaDataChanged, live, [live, limit, refuse, &body] {
         const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {
             refuse();
+        } else if (length.isValid() && length.toLongLong() > body.capacity()) {
+            body.reserve(length.toLongLong());
         }
     });
-    // Why the download was dropped, when it was: these flags live in this frame too.
-    bool tooLong = false;
-    bool tooSlow = false;
-    bool cancelled = false;
-    qint64 receivedSoFar = 0;
-    QTimer::singleShot(g_overallTimeoutMs, live, [live, &tooLong] {
-        tooLong = true;
-        live->abort();
-    });
-    // After the grace time the bytes received must keep up, on average since the start, with the least rate.
-    QElapsedTimer started;
-    started.start();
-    auto *rateCheck = new QTimer(live);
-    rateCheck->setInterval(std::max(50, g_rateGraceMs / 12));
-    QObject::connect(rateCheck, &QTimer::timeout, live, [live, &started, &tooSlow, &receivedSoFar] {
-        if (receivedSoFar < qint64(g_minBytesPerSecond) * started.elapsed() / 1000) {
-            tooSlow = true;
-            live->abort();
-        }
-    });
-    QTimer::singleShot(g_rateGraceMs, rateCheck, qOverload<>(&QTimer::start));
-    if (progress != nullptr) {
-        QObject::connect(progress, &ImportProgress::cancelRequested, live, [live, &cancelled] {
-            cancelled = true;
-            live->abort();
-        });
-    }
+#include <QTimer>
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
                          receivedSoFar = received;
@@ -269,30 +228,21 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    QByteArray body = reply->readAll();
+    body.append(reply->readAll());
     reply.reset();
 
     // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString path = helper.databasePath();
-    // Reading, comparing and storing a large sheet takes longer than a window may stay frozen.
-    // The future is a named local: with the lambda built inside the awaited expression, GCC 12 freed its
-    // captured bytes twice (seen under valgrind).
-    QFuture<std::exception_ptr> storing =
-        QtConcurrent::run([body = std::move(body), path, projectId, progress]() mutable -> std::exception_ptr {
-            try {
-                const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
-                storeSheet(std::move(body), projectId, connection.get(), progress);
-                return {};
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    const std::exception_ptr failure = co_await storing;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // Decoding, reading, comparing and storing a large sheet takes longer than a window may stay frozen.
+    auto store = [body = std::move(body), path, projectId, progress]() mutable {
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
+        storeSheet(std::move(body), projectId, connection.get(), progress);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<> storing = Worker::run(std::move(store));
+    co_await storing;
 }
 
 void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
@@ -330,9 +280,13 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
         throw Failure(u"CSV vacío"_s);
     }
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
-    // From the stored-times read to the commit no other import stores (see bulkJobs).
-    const QMutexLocker storing(&DatabaseHelper::bulkJobs());
-    const QSet<DateTime> storedTimes = DatabaseHelper::surveyTimesByProject(db, projectId);
+    // From the stored-times read to the commit no other import stores.
+    const std::unique_lock<std::mutex> storing = BulkJob::exclusive();
+    const std::vector<qint64> storedTimes = DatabaseHelper::surveyTimeKeys(db, projectId);
+    const auto isStored = [&storedTimes](const DateTime &when) {
+        const std::optional<qint64> key = when.exactKey();
+        return key && std::binary_search(storedTimes.cbegin(), storedTimes.cend(), *key);
+    };
 
     const bool skipping = reading.skipUnreadableRows;
     const auto answer = [skipping](const QStringList &cells, int column) {
@@ -346,9 +300,14 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
             throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(cells[column])};
         }
     };
+    // Rows go to the insert statement as they are read, inside one transaction: a failure further on rolls
+    // every one of them back, and no list of the whole sheet is ever built. The transaction starts with the
+    // first new row, after the backup of the file as it was.
+    std::optional<SQLite::Transaction> transaction;
+    std::optional<DatabaseHelper::SurveyInserter> inserter;
     ImportSummary summary;
-    QList<Survey> fresh;
     qint64 rowNumber = 0;
+    const QString csv = u"csv"_s;
     CsvReader::forEachRow(
         text,
         [&](QStringList &cells) {
@@ -376,7 +335,7 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
                 if (!when) {
                     throw SkippedRow {u"fecha no válida"_s};
                 }
-                if (storedTimes.contains(*when)) {
+                if (isStored(*when)) {
                     ++summary.known;
                     return;
                 }
@@ -390,8 +349,14 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
                 survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
                 survey.createdAt = *when;
                 survey.projectId = projectId;
-                survey.origin = u"csv"_s;
-                fresh.append(std::move(survey));
+                survey.origin = csv;
+                if (!transaction) {
+                    Backups::backUpBeforeImport(db);
+                    transaction.emplace(db);
+                    inserter.emplace(db);
+                }
+                inserter->insert(survey);
+                ++summary.added;
             } catch (const SkippedRow &skipped) {
                 ++summary.unreadable;
                 if (summary.firstUnreadableRow == 0) {
@@ -413,51 +378,38 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
                       + u" filas de respuestas (la primera: fila "_s + where + u')');
     }
 
-    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(fresh.size()));
-    if (!fresh.isEmpty()) {
-        Backups::backUpBeforeImport(db);
-    }
-    SQLite::Transaction transaction(db);
-    DatabaseHelper::insertSurveys(db, fresh);
+    report(progress, u"Guardando %1 respuestas nuevas…"_s.arg(summary.added));
     // The last moment a cancel can still leave everything as it was.
     if (progress != nullptr && progress->isCancelled()) {
         throw ImportCancelled();
     }
-    transaction.commit();
-    summary.added = fresh.size();
+    if (transaction) {
+        transaction->commit();
+    }
     return summary;
 }
 
 QCoro::Task<ImportSummary> GoogleSheetsService::importSurveysFromFile(QString path, QString projectId,
                                                                       ImportProgress *progress)
 {
-    const ImportInProgress counted;
+    // Counted from the start: the database file is not swapped under an import.
+    const BulkJob job;
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString databasePath = helper.databasePath();
     report(progress, u"Leyendo el archivo…"_s);
     // Reading a file of up to 100 MB, decoding and storing it all take longer than a window may stay frozen.
-    auto summary = std::make_shared<ImportSummary>();
-    QFuture<std::exception_ptr> storing =
-        QtConcurrent::run([path, databasePath, projectId, progress, summary]() -> std::exception_ptr {
-            try {
-                QString text = ResponseFile::decodeText(ResponseFile::readBytes(path));
-                Reading reading;
-                reading.csv.separator = CsvReader::detectSeparator(text);
-                reading.timestamps = ResponseTimestampRules::forFiles();
-                reading.skipUnreadableRows = true;
-                const std::unique_ptr<SQLite::Database> connection =
-                    DatabaseHelper::openWorkerConnection(databasePath);
-                *summary = storeResponses(std::move(text), projectId, reading, connection.get(), progress);
-                return {};
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    const std::exception_ptr failure = co_await storing;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    const ImportSummary result = *summary;
-    co_return result;
+    auto store = [path, databasePath, projectId, progress]() {
+        QString text = ResponseFile::decodeText(ResponseFile::readBytes(path));
+        Reading reading;
+        reading.csv.separator = CsvReader::detectSeparator(text);
+        reading.timestamps = ResponseTimestampRules::forFiles();
+        reading.skipUnreadableRows = true;
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(databasePath);
+        return storeResponses(std::move(text), projectId, reading, connection.get(), progress);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<ImportSummary> storing = Worker::run(std::move(store));
+    const ImportSummary summary = co_await storing;
+    co_return summary;
 }

@@ -20,7 +20,8 @@ public:
     GoogleSheetsService() = delete;
 
     // Downloads the sheet at url and stores, in one transaction, every response whose time stamp the
-    // project does not hold yet. Stores all new responses or none; fails with a Spanish message.
+    // project does not hold yet. Stores all new responses or none; fails with a Spanish message. Counted as a
+    // BulkJob from the request to the commit.
     // Reading and storing run on a worker thread with its own connection; progress, when given, must
     // outlive the import, and its cancel() stops it with ImportCancelled, nothing stored.
     static QCoro::Task<> importSurveysFromCSV(QString url, QString projectId, ImportProgress *progress = nullptr);
@@ -30,9 +31,6 @@ public:
     // skipped and counted instead of failing the import.
     static QCoro::Task<ImportSummary> importSurveysFromFile(QString path, QString projectId,
                                                             ImportProgress *progress = nullptr);
-
-    // Sheet imports under way, from the request to the commit. A database file is not swapped under them.
-    static int importsInProgress();
 
     // How long the server may stay silent before the download is given up (tests shorten it).
     static void setTransferTimeoutMs(int ms);

@@ -2,24 +2,28 @@
 
 #include "core/project.h"
 #include "core/survey.h"
+#include "core/survey_rows.h"
+#include "database_name_store.h"
+#include "row_codec.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <QList>
-#include <QMutex>
-#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class StorageHost;
 
 // Owner of the one database file and the window thread's connection to it, for the whole process.
 // Calls are synchronous: a local SQLite file answers fast enough for the UI thread. Bulk work (an import)
-// runs on a worker with a connection of its own (openWorkerConnection), one job at a time (bulkJobs).
+// runs on a worker with a connection of its own (openWorkerConnection), one job at a time (BulkJob).
 class DatabaseHelper final
 {
 public:
@@ -49,26 +53,20 @@ public:
     // True when the open file cannot be written (a read-only file or folder): every change will fail.
     bool isReadOnly() const { return m_readOnly; }
     // Forgets the remembered name, so the next dbName reads the preferences again.
-    void forgetName() { m_name.reset(); }
+    void forgetName() { m_names.forget(); }
 
-    // The name under which an imported file is kept: its creation date when its name has one, else today,
-    // a fresh code and today. Writes nothing.
-    static QString nameForImport(const QString &importedFileName);
-    // Stores a name and its creation date in the preferences and makes it the remembered name.
+    static QString nameForImport(const QString &importedFileName) { return DatabaseNameStore::nameForImport(importedFileName); }
     void adoptName(const QString &name);
     void setDbNameFromImport(const QString &importedFileName);
-    // A fresh name to suggest for an export; writes "db_creation_date" only when it is missing.
     QString exportDbName();
 
     QList<Project> getProjects();
     void insertProject(const Project &project);
     void updateProject(const Project &project);
+    // Deletes the project's row; the engine's cascade takes its surveys with it.
+    void deleteProject(const QString &projectId);
     QList<Survey> getSurveysByProject(const QString &projectId);
     Survey getSurveyById(const QString &surveyId);
-    // The stored creation times of a project's surveys (what an import compares): equal values here are
-    // equal stored texts.
-    QSet<DateTime> getSurveyTimesByProject(const QString &projectId);
-    static QSet<DateTime> surveyTimesByProject(SQLite::Database &db, const QString &projectId);
     void insertSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey);
     void deleteSurvey(const QString &surveyId);
@@ -89,21 +87,39 @@ public:
         }
     }
 
-    // Plain inserts of many surveys with one prepared statement; meant for use inside runTransaction.
+    // Plain inserts of surveys, one after another through one prepared statement; meant for use inside a
+    // transaction.
+    class SurveyInserter
+    {
+    public:
+        explicit SurveyInserter(SQLite::Database &db);
+        void insert(const Survey &survey);
+
+    private:
+        // Declared first: the texts it binds without copying outlive the statement.
+        RowCodec m_codec;
+        SQLite::Statement m_statement;
+    };
     static void insertSurveys(SQLite::Database &db, const QList<Survey> &surveys);
+
+    // Every row of a table, read as records: what a file must pass before the program adopts it.
+    static QList<Project> readProjects(SQLite::Database &db);
+    static QList<Survey> readSurveys(SQLite::Database &db);
+    // A project's surveys as its list shows them, with their statistics, in one pass. stillWanted is asked now
+    // and then; when it answers false the read stops and gives nothing.
+    static std::optional<SurveyRows> readSurveyRows(SQLite::Database &db, const QString &projectId,
+                                                    const std::function<bool()> &stillWanted);
+    // The stored creation times of a project's surveys as sorted keys (DateTime::key), what an import compares:
+    // equal keys are equal stored texts.
+    static std::vector<qint64> surveyTimeKeys(SQLite::Database &db, const QString &projectId);
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
     static std::unique_ptr<SQLite::Database> openConnection(const QString &path, int flags);
-    // Held by bulk work on a worker thread (an import's store, a read of every survey) for its whole run:
-    // one bulk job at a time, so two imports of one project can never both store a response.
-    static QMutex &bulkJobs();
-    // A second connection to the program's file, for bulk work on a worker thread (the file must already
+    // A second connection to the program's file, for bulk writes on a worker thread (the file must already
     // have been opened by database(), so its tables are there).
     static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
-    // Every row of a statement over projects or surveys, read as records (the map readers' checks).
-    static QList<Project> readProjects(SQLite::Database &db, const char *sql);
-    static QList<Survey> readSurveys(SQLite::Database &db, const char *sql,
-                                     const std::optional<QString> &bound = std::nullopt);
+    // The same for reads on a worker thread: no large cache, so nothing is held after the read.
+    static std::unique_ptr<SQLite::Database> openReadConnection(const QString &path);
     // The tables of a schema version as this program creates them (1: projects only).
     static void createSchema(SQLite::Database &db, int version);
 
@@ -115,7 +131,7 @@ private:
     static bool canWrite(SQLite::Database &db);
 
     StorageHost *m_host = nullptr;
-    std::optional<QString> m_name;
+    DatabaseNameStore m_names;
     std::unique_ptr<SQLite::Database> m_db;
     bool m_readOnly = false;
 };

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "core/worker.h"
 #include "services/report_cancelled.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QPromise>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 namespace BackgroundJob {
 
 inline constexpr int kProgressDelayMs = 500;
+inline constexpr int kProgressPollMs = 100;
 
 // The work reports progress through this; it answers false once the user cancelled.
 using Progress = std::function<bool(qint64 done)>;
@@ -30,70 +30,77 @@ template <typename T>
 QCoro::Task<std::optional<T>> run(QWidget *parent, QString title, std::function<QString(qint64)> describe,
                                   qint64 total, std::function<T(const Progress &)> work)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->setProgressRange(0, int(std::min<qint64>(total, INT_MAX)));
-    promise->start();
+    // What the worker and the window share: the count done, read by the window a few times a second, and the
+    // user's cancellation, read by the work.
+    struct Shared
+    {
+        std::atomic<qint64> done {0};
+        std::atomic_bool cancelled {false};
+        bool finished = false; // window's thread only
+    };
+    auto shared = std::make_shared<Shared>();
+    const int range = int(std::min<qint64>(total, INT_MAX));
 
-    QFutureWatcher<T> watcher;
-    watcher.setFuture(future);
     QPointer<QProgressDialog> dialog = new QProgressDialog(parent);
     dialog->setObjectName(QStringLiteral("progressDialog"));
     dialog->setWindowTitle(title);
     dialog->setLabelText(describe(0));
     dialog->setCancelButtonText(QStringLiteral("Cancelar"));
-    dialog->setRange(0, int(std::min<qint64>(total, INT_MAX)));
+    dialog->setRange(0, range);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(INT_MAX); // shown by the timer below, never on its own
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->hide();
-    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, dialog, [dialog, describe](int value) {
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [shared] { shared->cancelled = true; });
+    auto *poll = new QTimer(dialog);
+    poll->setInterval(kProgressPollMs);
+    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, shared, describe, range] {
+        const int value = int(std::min<qint64>(shared->done.load(), range));
         dialog->setValue(value);
         dialog->setLabelText(describe(value));
     });
-    auto cancelled = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QProgressDialog::canceled, &watcher, [future, cancelled]() mutable {
-        *cancelled = true;
-        future.cancel();
-    });
-    QTimer::singleShot(kProgressDelayMs, dialog, [dialog, future] {
-        if (!future.isFinished()) {
+    poll->start();
+    QTimer::singleShot(kProgressDelayMs, dialog, [dialog, shared] {
+        if (!shared->finished) {
             dialog->show();
         }
     });
 
-    QThreadPool::globalInstance()->start([promise, work] {
+    auto job = [shared, work]() -> std::optional<T> {
         try {
-            const Progress progress = [&promise](qint64 done) {
-                promise->setProgressValue(int(std::min<qint64>(done, INT_MAX)));
-                return !promise->isCanceled();
+            const Progress progress = [&shared](qint64 done) {
+                shared->done = done;
+                return !shared->cancelled.load();
             };
-            promise->addResult(work(progress));
+            return work(progress);
         } catch (const ReportCancelled &) {
             // Nothing to give back; the caller sees the cancellation.
-        } catch (...) {
-            promise->setException(std::current_exception());
+            return std::nullopt;
         }
-        promise->finish();
-    });
-
-    if (!future.isFinished()) {
-        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<std::optional<T>> running = Worker::run(std::move(job));
+    std::optional<T> result;
+    try {
+        result = co_await running;
+    } catch (...) {
+        shared->finished = true;
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+        throw;
     }
+    shared->finished = true;
     if (dialog) {
         dialog->hide();
         dialog->deleteLater();
     }
-    if (*cancelled) {
+    if (shared->cancelled) {
         co_return std::nullopt;
     }
-    if (future.resultCount() > 0) {
-        co_return future.result();
-    }
-    // Rethrows the failure the work stored.
-    future.waitForFinished();
-    co_return std::nullopt;
+    co_return result;
 }
 
 } // namespace BackgroundJob

@@ -97,8 +97,9 @@ QCoro::Task<> importAndTell(AppContext context, QString url, QString projectId, 
         if (!messages) {
             co_return;
         }
+        // Each screen shown reads what it shows on these notifications; nothing reads the whole table.
         context.projects->notifyListeners();
-        co_await context.surveys->loadSurveysInBackground();
+        context.surveys->notifyListeners();
         tellImportOutcome(messages, success);
     } catch (const ImportCancelled &) {
         tellImportOutcome(messages, u"Importación cancelada"_s);
@@ -179,7 +180,7 @@ QCoro::Task<> importFromFile(QWidget *dialogParent, ViewPresent, AppContext cont
         }
         if (summary.added > 0) {
             context.projects->notifyListeners();
-            co_await context.surveys->loadSurveysInBackground();
+            context.surveys->notifyListeners();
         }
         tellImportOutcome(messages, ResponseFile::outcomeMessage(summary, fileName));
     } catch (const ImportCancelled &) {

@@ -12,6 +12,7 @@
 #include "ui/widgets/export_dialog.h"
 #include "ui/widgets/message_bar.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>

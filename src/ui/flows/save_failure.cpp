@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "services/google_sheets_service.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "storage/engine_failure.h"
 
@@ -26,7 +27,7 @@ QString saveFailureText(const QString &notSaved)
     }
     if (block == StorageBlock::InUse) {
         // Our own import holds the file while it stores its rows: that is no other program.
-        if (GoogleSheetsService::importsInProgress() > 0) {
+        if (BulkJob::running() > 0) {
             return u"La base de datos está ocupada por una importación en curso; "_s + notSaved
                 + u". Inténtelo de nuevo cuando termine"_s;
         }

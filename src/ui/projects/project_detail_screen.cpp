@@ -1,5 +1,6 @@
 #include "project_detail_screen.h"
 
+#include "core/failure.h"
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
@@ -313,28 +314,50 @@ void ProjectDetailScreen::scheduleRefresh()
     QMetaObject::invokeMethod(this, &ProjectDetailScreen::refresh, Qt::QueuedConnection);
 }
 
+ProjectDetailScreen::~ProjectDetailScreen()
+{
+    if (m_readStale) {
+        *m_readStale = true;
+    }
+}
+
 void ProjectDetailScreen::refresh()
 {
     m_refreshQueued = false;
-    // One read serves the counts, the group index, the chart and the list.
-    showRead(context().surveys->getSurveysByProject(m_argument.id));
+    readAndShow();
 }
 
-void ProjectDetailScreen::showRead(const QList<Survey> &surveys)
+QCoro::Task<> ProjectDetailScreen::readAndShow()
 {
-    m_distribution = computeIsiDistribution(surveys);
+    QPointer<ProjectDetailScreen> self(this);
+    if (m_readStale) {
+        *m_readStale = true;
+    }
+    auto stale = std::make_shared<std::atomic_bool>(false);
+    m_readStale = stale;
+    // One read serves the counts, the group index, the chart and the list; the window goes on meanwhile.
+    std::function<bool()> isStale = [stale] { return stale->load(); };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<std::optional<SurveyRows>> reading = context().surveys->readSurveyRows(m_argument.id, isStale);
+    std::optional<SurveyRows> rows = co_await reading;
+    if (!self || stale->load() || !rows) {
+        co_return;
+    }
+    self->showRead(std::move(*rows));
+}
+
+void ProjectDetailScreen::showRead(SurveyRows rows)
+{
+    m_distribution = rows.distribution;
     const QModelIndex current = m_list->currentIndex();
-    const QString currentId = current.isValid() ? m_model->surveyAt(current.row()).id : QString();
+    const QString currentId = current.isValid() ? m_model->idAt(current.row()) : QString();
     const bool firstRead = !m_loaded;
-    QList<Survey> previous = m_model->setSurveys(surveys);
-    // The previous read is freed once the new one is on screen.
-    QMetaObject::invokeMethod(
-        this, [old = std::move(previous)] {}, Qt::QueuedConnection);
+    m_model->setRows(std::move(rows));
     m_loaded = true;
     if (!currentId.isEmpty() && m_model->rowCount() > 0) {
         // Usually still at the same row; otherwise looked for; when it is gone, the row now nearest its place, so
         // the keyboard never lands on no row at all.
-        const bool same = current.row() < m_model->rowCount() && m_model->surveyAt(current.row()).id == currentId;
+        const bool same = current.row() < m_model->rowCount() && m_model->idAt(current.row()) == currentId;
         int row = same ? current.row() : m_model->rowOf(currentId);
         if (row < 0) {
             row = std::min(current.row(), m_model->rowCount() - 1);
@@ -559,7 +582,17 @@ void ProjectDetailScreen::openSurvey(const QModelIndex &index)
     if (!index.isValid() || context().navigator->top() != this) {
         return;
     }
-    context().navigator->pushNamed(u"/survey-detail"_s, QVariant::fromValue(m_model->surveyAt(index.row())));
+    // The list keeps no answers: the survey is read whole now, one record.
+    Survey survey;
+    try {
+        survey = context().surveys->getSurveyById(m_model->idAt(index.row()));
+    } catch (...) {
+        if (context().messages != nullptr) {
+            context().messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        return;
+    }
+    context().navigator->pushNamed(u"/survey-detail"_s, QVariant::fromValue(survey));
 }
 
 void ProjectDetailScreen::focusInEvent(QFocusEvent *event)

@@ -3,6 +3,7 @@
 #include "core/isi_distribution.h"
 #include "core/project.h"
 #include "core/survey_filter.h"
+#include "core/survey_rows.h"
 #include "ui/flows/project_service.h"
 #include "ui/navigation/screen.h"
 #include "ui/surveys/sort_option.h"
@@ -10,6 +11,9 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QPointer>
+
+#include <atomic>
+#include <memory>
 
 class IsiDistributionWidget;
 class Navigator;
@@ -33,6 +37,7 @@ class ProjectDetailScreen final : public Screen
 
 public:
     ProjectDetailScreen(AppContext context, Project project, QWidget *parent = nullptr);
+    ~ProjectDetailScreen() override;
 
     const Project &argument() const { return m_argument; }
     SurveyListModel *model() const { return m_model; }
@@ -41,10 +46,11 @@ public:
     // Whether the first read has completed (until then the panels and the list wait).
     bool isLoaded() const { return m_loaded; }
 
-    // Reads the project's surveys once and rebuilds the panels, the chart and the list from that read.
+    // Reads the project's surveys once, on a worker, and rebuilds the panels, the chart and the list from that
+    // read when it arrives. A newer refresh supersedes a read still running.
     void refresh();
     // Everything a refresh does after the read.
-    void showRead(const QList<Survey> &surveys);
+    void showRead(SurveyRows rows);
     void setSortOption(SortOption option);
     void setFilter(const SurveyFilter &filter);
     SortOption sortOption() const;
@@ -58,6 +64,7 @@ private:
     // What choosing a project menu entry does ("csv", "pdf", "update_csv", "add_csv_url", "info", "delete").
     void runMenuAction(const QString &value);
     void scheduleRefresh();
+    QCoro::Task<> readAndShow();
     void showStatistics();
     void showFilterState();
     void openSurvey(const QModelIndex &index);
@@ -79,6 +86,8 @@ private:
     QColor m_isgColour;
     bool m_loaded = false;
     bool m_refreshQueued = false;
+    // Set when the read under way is superseded (or the screen closes); the worker stops at its next look.
+    std::shared_ptr<std::atomic_bool> m_readStale;
 
     QToolButton *m_sortButton;
     QToolButton *m_filterButton;

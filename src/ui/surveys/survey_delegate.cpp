@@ -94,7 +94,7 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     if (model == nullptr) {
         return;
     }
-    const SurveyListModel::Row &row = model->rowAt(index.row());
+    const SurveyRow &row = model->rowAt(index.row());
     const QRect area = option.rect.adjusted(4, 2, -4, -2);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
@@ -131,7 +131,7 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     }
     const int listRow = index.row();
     const QStaticText &id = laidOut(m_titles, model->readIndex(listRow), painter->font(),
-                                    [&] { return SurveyListModel::idText(model->surveyAt(listRow)); });
+                                    [&] { return model->idAt(listRow).toUpper(); });
     const int idLeft = textLeft + prefixWidth;
     const int idWidth = textWidth - prefixWidth;
     if (id.size().width() <= idWidth) {
@@ -143,8 +143,9 @@ void SurveyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     }
     painter->setFont(m_subtitleFont);
     painter->setPen(m_isiPen);
+    const int isi = row.isi;
     painter->drawStaticText(textLeft, top + titleHeight + 2,
-                            laidOut(m_isiTexts, row.isi, painter->font(), [&] { return SurveyListModel::isiText(row.isi); }));
+                            laidOut(m_isiTexts, isi, painter->font(), [&] { return SurveyListModel::isiText(isi); }));
     painter->setFont(m_dateFont);
     const QStaticText &date =
         laidOut(m_dates, row.day(), painter->font(), [&] { return SurveyListModel::dateText(row.day()); });

@@ -7,25 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr qint64 kUsecPerDay = 86400LL * 1000000LL;
-
-} // namespace
-
-qint64 SurveyListModel::Row::day() const
+QString SurveyListModel::titleText(const QString &id)
 {
-    return timeKey / kUsecPerDay;
-}
-
-QString SurveyListModel::titleText(const Survey &survey)
-{
-    return kIdPrefix + idText(survey);
-}
-
-QString SurveyListModel::idText(const Survey &survey)
-{
-    return survey.id.toUpper();
+    return kIdPrefix + id.toUpper();
 }
 
 QString SurveyListModel::dateText(qint64 julianDay)
@@ -48,18 +32,16 @@ QVariant SurveyListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const Row &row = rowAt(index.row());
+    const SurveyRow &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return titleText(surveyAt(index.row()));
+        return titleText(idAt(index.row()));
     case Qt::AccessibleTextRole:
-        return QString(titleText(surveyAt(index.row())) + u", "_s + isiText(row.isi) + u", "_s + dateText(row.day()));
-    case SurveyRole:
-        return QVariant::fromValue(surveyAt(index.row()));
+        return QString(titleText(idAt(index.row())) + u", "_s + isiText(row.isi) + u", "_s + dateText(row.day()));
     case IdRole:
-        return surveyAt(index.row()).id;
+        return idAt(index.row());
     case IsiRole:
-        return row.isi;
+        return int(row.isi);
     case DateRole:
         return dateText(row.day());
     case LocalOriginRole:
@@ -85,19 +67,12 @@ const QString &SurveyListModel::isiText(int isi)
     return *it;
 }
 
-QList<Survey> SurveyListModel::setSurveys(QList<Survey> surveys)
+SurveyRows SurveyListModel::setRows(SurveyRows rows)
 {
-    std::swap(m_surveys, surveys);
+    std::swap(m_read, rows);
     ++m_generation;
-    // The buffers of the last read are reused: a refresh of a large project allocates nothing here.
-    m_rows.clear();
-    m_rows.reserve(size_t(m_surveys.size()));
-    const QString local = u"local"_s;
-    for (const Survey &s : std::as_const(m_surveys)) {
-        m_rows.push_back(Row {localTimeKey(s.createdAt), s.isi, s.origin == local});
-    }
     rebuild();
-    return surveys;
+    return rows;
 }
 
 void SurveyListModel::setSortOption(SortOption option)
@@ -115,7 +90,7 @@ void SurveyListModel::setFilter(const SurveyFilter &filter)
 int SurveyListModel::rowOf(const QString &surveyId) const
 {
     for (size_t i = 0; i < m_order.size(); ++i) {
-        if (m_surveys.at(m_order[i]).id == surveyId) {
+        if (idAt(int(i)) == surveyId) {
             return int(i);
         }
     }
@@ -125,8 +100,10 @@ int SurveyListModel::rowOf(const QString &surveyId) const
 void SurveyListModel::rebuild()
 {
     beginResetModel();
-    m_order.clear();
-    m_order.reserve(m_rows.size());
+    const std::vector<SurveyRow> &rows = m_read.rows;
+    // The read is in ascending time, so every order here is a pass or two over it, never a comparison sort.
+    std::vector<int> passing;
+    passing.reserve(rows.size());
     // Instants strictly after "Desde" and strictly before "Hasta", both days at local midnight.
     const bool anyIsi = m_filter.selectedIsis.isEmpty();
     std::array<bool, 7> wanted {};
@@ -142,46 +119,50 @@ void SurveyListModel::rebuild()
         m_filter.startDate ? std::optional(localMidnightKey(*m_filter.startDate)) : std::nullopt;
     const std::optional<qint64> before =
         m_filter.endDate ? std::optional(localMidnightKey(*m_filter.endDate)) : std::nullopt;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row &row = m_rows[i];
+    bool outsideTable = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SurveyRow &row = rows[i];
+        const bool inTable = row.isi >= 0 && row.isi <= 6;
+        outsideTable = outsideTable || !inTable;
         if (!anyIsi) {
-            const bool inTable = row.isi >= 0 && row.isi <= 6;
-            if (inTable ? !wanted[size_t(row.isi)]
-                        : !(wantsOther && m_filter.selectedIsis.contains(row.isi))) {
+            if (inTable ? !wanted[size_t(row.isi)] : !(wantsOther && m_filter.selectedIsis.contains(row.isi))) {
                 continue;
             }
         }
         if ((after && row.timeKey <= *after) || (before && row.timeKey >= *before)) {
             continue;
         }
-        m_order.push_back(int(i));
+        passing.push_back(int(i));
     }
-    // Equal keys keep the read order, which is as good as any and steady from one refresh to the next.
-    const auto by = [this](auto key, bool ascending) {
-        std::sort(m_order.begin(), m_order.end(), [this, key, ascending](int a, int b) {
-            const auto ka = key(m_rows[size_t(a)]);
-            const auto kb = key(m_rows[size_t(b)]);
-            if (ka != kb) {
-                return ascending ? ka < kb : kb < ka;
+    const bool ascending = m_sort == SortOption::dateAsc || m_sort == SortOption::isiAsc;
+    if (!ascending) {
+        std::reverse(passing.begin(), passing.end());
+    }
+    if (m_sort == SortOption::isiAsc || m_sort == SortOption::isiDesc) {
+        const auto isiBefore = [&rows, ascending](int a, int b) {
+            return ascending ? rows[size_t(a)].isi < rows[size_t(b)].isi : rows[size_t(b)].isi < rows[size_t(a)].isi;
+        };
+        if (outsideTable) {
+            std::stable_sort(passing.begin(), passing.end(), isiBefore);
+        } else {
+            // Seven values: one bucket each, kept in time order inside.
+            std::array<size_t, 8> start {};
+            for (int i : passing) {
+                const int bucket = ascending ? rows[size_t(i)].isi : 6 - rows[size_t(i)].isi;
+                ++start[size_t(bucket) + 1];
             }
-            return a < b;
-        });
-    };
-    const auto time = [](const Row &r) { return r.timeKey; };
-    const auto isi = [](const Row &r) { return r.isi; };
-    switch (m_sort) {
-    case SortOption::dateAsc:
-        by(time, true);
-        break;
-    case SortOption::dateDesc:
-        by(time, false);
-        break;
-    case SortOption::isiAsc:
-        by(isi, true);
-        break;
-    case SortOption::isiDesc:
-        by(isi, false);
-        break;
+            for (size_t b = 1; b < start.size(); ++b) {
+                start[b] += start[b - 1];
+            }
+            m_order.assign(passing.size(), 0);
+            for (int i : passing) {
+                const int bucket = ascending ? rows[size_t(i)].isi : 6 - rows[size_t(i)].isi;
+                m_order[start[size_t(bucket)]++] = i;
+            }
+            endResetModel();
+            return;
+        }
     }
+    m_order = std::move(passing);
     endResetModel();
 }

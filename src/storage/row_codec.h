@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/project.h"
+#include "core/survey.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QStringEncoder>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The one place where projects and surveys become rows and rows become records again, for single and bulk
+// writes and for every read. Writes bind by position in the records' key order; reads find their columns by
+// name once per statement (so "SELECT *" of a file with our columns reads the same) and give every value the
+// records' own checks and messages.
+class RowCodec final
+{
+public:
+    enum class Table { Projects, Surveys };
+    // Positions of Survey::keys().
+    enum SurveyKey { SId, SCreatedAt, SProjectId, SQuestion1, SQuestion2, SQuestion3, SIsi, SOpen1, SOpen2, SOrigin };
+
+    static const QStringList &keys(Table table);
+    static std::string insertSql(Table table, bool replace);
+    // Sets every column; the id is bound once more after them for "WHERE id = ?".
+    static std::string updateSql(Table table);
+    static std::string selectSql(Table table, const char *condition = nullptr);
+
+    // Binds the record's values at 1..N, and its id at N + 1 when asked (for updateSql). Texts are converted into
+    // buffers of this codec, reused row after row: a bulk write allocates nothing per row.
+    void bind(SQLite::Statement &statement, const Project &project, bool idAgain = false);
+    void bind(SQLite::Statement &statement, const Survey &survey, bool idAgain = false);
+
+    // Reads the rows of one prepared statement.
+    class Reader
+    {
+    public:
+        Reader(const SQLite::Statement &statement, Table table);
+
+        Project project() const;
+        Survey survey() const;
+
+        // Single columns, with the checks the whole record gets.
+        QString requireText(int key) const;
+        // The UTF-8 bytes, valid until the next step.
+        std::string_view requireUtf8(int key) const;
+        int requireInt(int key) const;
+        std::optional<QString> optionalText(int key) const;
+        std::optional<std::string_view> optionalUtf8(int key) const;
+        DateTime created(int key) const;
+
+    private:
+        int type(int key) const;
+        QString text(int key) const;
+
+        const SQLite::Statement &m_statement;
+        const QStringList &m_keys;
+        std::array<int, 10> m_columns {};
+    };
+
+private:
+    void bindText(SQLite::Statement &statement, int index, QStringView text);
+
+    QStringEncoder m_encoder {QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::array<std::string, 11> m_texts;
+};
