@@ -39,6 +39,7 @@ public:
     {
     }
     QString documentsFolder() override { return m_folder; }
+    QString dataFolder() override { return QDir(m_folder).filePath(u"datos"_s); }
     Preferences &preferences() override { return m_preferences; }
 
 private:

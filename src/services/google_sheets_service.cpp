@@ -21,7 +21,6 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Transaction.h>
 
@@ -175,7 +174,35 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
             body.reserve(length.toLongLong());
         }
     });
-#include <QTimer>
+    // Why the download was dropped, when it was: these flags live in this frame too.
+    bool tooLong = false;
+    bool tooSlow = false;
+    bool cancelled = false;
+    qint64 receivedSoFar = 0;
+    QTimer::singleShot(g_overallTimeoutMs, live, [live, &tooLong] {
+        tooLong = true;
+        live->abort();
+    });
+    // After the grace time the bytes received must keep up, on average since the start, with the least rate.
+    QElapsedTimer started;
+    started.start();
+    auto *rateCheck = new QTimer(live);
+    rateCheck->setInterval(std::max(50, g_rateGraceMs / 12));
+    QObject::connect(rateCheck, &QTimer::timeout, live, [live, &started, &tooSlow, &receivedSoFar] {
+        if (receivedSoFar < qint64(g_minBytesPerSecond) * started.elapsed() / 1000) {
+            tooSlow = true;
+            live->abort();
+        }
+    });
+    QTimer::singleShot(g_rateGraceMs, rateCheck, qOverload<>(&QTimer::start));
+    if (progress != nullptr) {
+        QObject::connect(progress, &ImportProgress::cancelRequested, live, [live, &cancelled] {
+            cancelled = true;
+            live->abort();
+        });
+    }
+    // The body is taken piece by piece as it arrives: one copy of a large sheet at the end would hold the window.
+    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { body.append(live->readAll()); });
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
                          receivedSoFar = received;
