@@ -33,7 +33,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+        for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
@@ -59,7 +59,7 @@ private Q_SLOTS:
         for (const QString &file : files) {
             QVERIFY(QFile::copy(m_toolkitCatalogue, dir.filePath(file)));
         }
-        QCOMPARE(ToolkitTranslations::installFrom(*qApp, {dir.path()}), loads);
+        QCOMPARE(ToolkitTranslations::installFrom(*QCoreApplication::instance(), {dir.path()}), loads);
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), loads ? u"Ver en:"_s : u"Look in:"_s);
     }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTemporaryDir empty;
         QTemporaryDir deployed;
         QVERIFY(QFile::copy(m_toolkitCatalogue, deployed.filePath(u"qt_es.qm"_s)));
-        QVERIFY(ToolkitTranslations::installFrom(*qApp, {empty.path(), deployed.path()}));
+        QVERIFY(ToolkitTranslations::installFrom(*QCoreApplication::instance(), {empty.path(), deployed.path()}));
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Deshacer"_s);
     }
 };

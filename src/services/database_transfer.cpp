@@ -259,6 +259,21 @@ QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
     co_return name;
 }
 
+QString shownDatabaseName()
+{
+    return DatabaseNames::shownName(DatabaseHelper::instance().dbName());
+}
+
+QString exportFileName()
+{
+    return DatabaseHelper::instance().exportDbName();
+}
+
+bool databaseFileExists()
+{
+    return QFileInfo::exists(DatabaseHelper::instance().databasePath());
+}
+
 QCoro::Task<QByteArray> exportSnapshot()
 {
     DatabaseHelper &helper = DatabaseHelper::instance();

@@ -19,6 +19,12 @@ QString importDatabase(const QString &chosenPath);
 // The same, with the copying, checking and backing up on a worker thread: the window goes on meanwhile.
 QCoro::Task<QString> importDatabaseInBackground(QString chosenPath);
 
+// The database in use as the user knows it: its name as shown, and the name proposed for an exported copy.
+QString shownDatabaseName();
+QString exportFileName();
+// Whether the database in use has a file yet (a fresh start has none until the first write).
+bool databaseFileExists();
+
 // A consistent copy of the database in use, as the bytes of a database file (made on a worker thread).
 QCoro::Task<QByteArray> exportSnapshot();
 

@@ -1,6 +1,7 @@
 #include "ui/flows/compare_flow.h"
 
 #include "core/failure.h"
+#include "core/worker.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "services/comparison_report.h"
@@ -19,7 +20,6 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -58,65 +58,70 @@ QCoro::Task<QList<ComparedItem>> readItems(QList<ComparisonItem> items)
     // The window's connection makes sure the file and its tables are there before a worker opens it.
     DatabaseHelper::instance().database();
     const QString path = DatabaseHelper::instance().databasePath();
-    using Read = std::pair<QList<ComparedItem>, std::exception_ptr>;
-    QFuture<Read> reading = QtConcurrent::run([path, items]() -> Read {
-        try {
-            return {ComparisonRead::readItems(path, items), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    });
-    Read read = co_await reading;
-    if (read.second) {
-        std::rethrow_exception(read.second);
-    }
-    QList<ComparedItem> result = std::move(read.first);
+    auto read = [path, items]() { return ComparisonRead::readItems(path, items); };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<QList<ComparedItem>> reading = Worker::run(std::move(read));
+    QList<ComparedItem> result = co_await reading;
     co_return result;
 }
 
-QCoro::Task<> start(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, QString firstProjectId)
+namespace {
+
+// One press of "Comparar": reads the chosen items and either keeps the dialog open with what is wrong, or closes
+// it and shows the comparison. Started without waiting, so it catches its own failures.
+QCoro::Task<> compareChosen(QPointer<CompareChooserDialog> dialog, ViewPresent viewPresent, AppContext context)
 {
-    QPointer<CompareChooserDialog> dialog =
-        new CompareChooserDialog(dialogParent, context.projects->projects(), firstProjectId);
+    if (!dialog) {
+        co_return;
+    }
+    const QList<ComparisonItem> items = dialog->items();
+    dialog->setBusy(true);
+    QList<ComparedItem> read;
+    std::optional<QString> failure;
+    try {
+        read = co_await readItems(items);
+    } catch (...) {
+        failure = u"Error: "_s + describeCurrentFailure();
+    }
+    // Cancelled while the items were read: nothing more.
+    if (!dialog || !dialog->isVisible()) {
+        co_return;
+    }
+    dialog->setBusy(false);
+    const QString problem = failure ? *failure : emptyItemsText(read);
+    if (!problem.isEmpty()) {
+        dialog->showProblem(problem);
+        co_return;
+    }
+    dialog->accept();
+    // Gone before the comparison is shown, so the keyboard it gives back lands under the new screen, which then
+    // takes it.
+    delete dialog.data();
+    if (viewPresent()) {
+        try {
+            context.navigator->pushNamed(u"/compare"_s, QVariant::fromValue(Comparison::build(read)));
+        } catch (...) {
+            showFailure(viewPresent, context, u"Error: "_s);
+        }
+    }
+}
+
+} // namespace
+
+void start(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, QString firstProjectId)
+{
+    auto *dialog = new CompareChooserDialog(dialogParent, context.projects->projects(), firstProjectId);
+    // Each press is handled on its own and nothing waits for the dialog: a wait on its closing would be left
+    // hanging if the window went away with the dialog still open.
+    const QPointer<CompareChooserDialog> guard(dialog);
+    QObject::connect(dialog, &CompareChooserDialog::decided, dialog, [guard, viewPresent, context](bool compare) {
+        if (compare) {
+            compareChosen(guard, viewPresent, context);
+        }
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
     dialog->findChild<QWidget *>(u"searchField"_s)->setFocus();
-    while (dialog) {
-        const bool compare = co_await qCoro(dialog.data(), &CompareChooserDialog::decided);
-        if (!dialog || !compare) {
-            break;
-        }
-        const QList<ComparisonItem> items = dialog->items();
-        dialog->setBusy(true);
-        QList<ComparedItem> read;
-        std::optional<QString> failure;
-        try {
-            read = co_await readItems(items);
-        } catch (...) {
-            failure = u"Error: "_s + describeCurrentFailure();
-        }
-        // Cancelled while the items were read: nothing more.
-        if (!dialog || !dialog->isVisible()) {
-            break;
-        }
-        dialog->setBusy(false);
-        const QString problem = failure ? *failure : emptyItemsText(read);
-        if (!problem.isEmpty()) {
-            dialog->showProblem(problem);
-            continue;
-        }
-        dialog->accept();
-        if (viewPresent()) {
-            try {
-                context.navigator->pushNamed(u"/compare"_s, QVariant::fromValue(Comparison::build(read)));
-            } catch (...) {
-                showFailure(viewPresent, context, u"Error: "_s);
-            }
-        }
-        break;
-    }
-    if (dialog) {
-        dialog->deleteLater();
-    }
 }
 
 QCoro::Task<> exportPdf(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison)

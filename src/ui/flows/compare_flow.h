@@ -14,7 +14,7 @@ class QWidget;
 namespace CompareFlow {
 
 // Shows the chooser (with firstProjectId ticked when given) and, once the items are read, opens "/compare".
-QCoro::Task<> start(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, QString firstProjectId);
+void start(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, QString firstProjectId);
 
 // Reads the items one by one on a worker; the chooser's checks for items without surveys follow from it.
 QCoro::Task<QList<ComparedItem>> readItems(QList<ComparisonItem> items);

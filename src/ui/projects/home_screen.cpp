@@ -4,8 +4,6 @@
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "services/database_transfer.h"
-#include "storage/database_helper.h"
-#include "storage/database_names.h"
 #include "ui/flows/backup_restore.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/navigation/navigator.h"
@@ -296,7 +294,7 @@ void HomeScreen::_loadDbName()
 {
     QString shown;
     try {
-        shown = DatabaseNames::shownName(DatabaseHelper::instance().dbName());
+        shown = DatabaseTransfer::shownDatabaseName();
     } catch (const std::exception &) {
         shown.clear();
     }
@@ -334,10 +332,8 @@ QCoro::Task<> HomeScreen::_exportDatabase()
     QPointer<HomeScreen> self(this);
     AppContext ctx = context();
     try {
-        DatabaseHelper &db = DatabaseHelper::instance();
-        const QString suggested = db.exportDbName();
-        const QString source = db.databasePath();
-        if (!QFileInfo::exists(source)) {
+        const QString suggested = DatabaseTransfer::exportFileName();
+        if (!DatabaseTransfer::databaseFileExists()) {
             ctx.messages->showMessage(u"Archivo origen no encontrado"_s);
             co_return;
         }
