@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -115,9 +116,13 @@ void start(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Q
     // hanging if the window went away with the dialog still open.
     const QPointer<CompareChooserDialog> guard(dialog);
     QObject::connect(dialog, &CompareChooserDialog::decided, dialog, [guard, viewPresent, context](bool compare) {
-        if (compare) {
-            compareChosen(guard, viewPresent, context);
+        if (!compare) {
+            return;
         }
+        // From the event loop, not from inside the dialog's own signal: a quick read may close and delete the
+        // dialog before the step ends.
+        QTimer::singleShot(0, guard.data(),
+                           [guard, viewPresent, context] { compareChosen(guard, viewPresent, context); });
     });
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
