@@ -171,8 +171,11 @@ QCoro::Task<bool> DesktopPlatform::share(QWidget *, QStringList files, QString t
     // Explorer with the file selected in its folder, from where it can be sent anywhere; it takes no text.
     Q_UNUSED(text);
     Q_UNUSED(subject);
-    const bool started = QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, file});
-    co_return started;
+    // Explorer reads "/select," and the path as one word; Windows names cannot hold a quote.
+    QProcess explorer;
+    explorer.setProgram(u"explorer.exe"_s);
+    explorer.setNativeArguments(u"/select,\""_s + file + u'"');
+    co_return explorer.startDetached();
 #else
     // A new message in the user's mail program with the files attached, when the desktop offers one.
     const QString mailer = QStandardPaths::findExecutable(u"xdg-email"_s);

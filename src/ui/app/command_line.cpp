@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <shellapi.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -77,6 +82,19 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 CommandLine CommandLine::parse(int argc, char *argv[])
 {
     QStringList arguments;
+#ifdef Q_OS_WIN
+    // argv holds the arguments in the ANSI code page; the wide command line holds them whole.
+    Q_UNUSED(argv);
+    int count = 0;
+    if (LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        arguments.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            arguments.append(QString::fromWCharArray(wide[i]));
+        }
+        LocalFree(wide);
+        return parse(arguments);
+    }
+#endif
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -86,9 +104,30 @@ CommandLine CommandLine::parse(int argc, char *argv[])
 
 int CommandLine::answer() const
 {
+#ifdef Q_OS_WIN
+    // A windowed program starts without a console: answer in the one it was started from, if any. A console
+    // takes the text as UTF-16; a pipe or a file gets UTF-8, the same bytes as on the other systems.
+    const DWORD which = m_action == Action::Fail ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    HANDLE handle = GetStdHandle(which);
+    if ((handle == nullptr || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        handle = GetStdHandle(which);
+    }
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        DWORD mode = 0;
+        DWORD written = 0;
+        if (GetConsoleMode(handle, &mode)) {
+            const std::wstring wide = m_text.toStdWString();
+            WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        } else {
+            const QByteArray bytes = m_text.toUtf8();
+            WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+        }
+    }
+#else
     QTextStream stream(m_action == Action::Fail ? stderr : stdout);
     stream.setEncoding(QStringConverter::System);
     stream << m_text;
     stream.flush();
+#endif
     return exitCode();
 }

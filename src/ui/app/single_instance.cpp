@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -61,6 +65,11 @@ bool SingleInstance::claim()
 
 bool SingleInstance::handOver(int timeoutMs) const
 {
+#ifdef Q_OS_WIN
+    // Windows lets a program take the foreground only when the foreground one allows it; this copy, just
+    // started by the user, is in front, so it lets the running copy come forward.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
     // The running copy may be between taking the lock and listening: try again for a moment.
     QElapsedTimer clock;
     clock.start();
