@@ -1,12 +1,15 @@
 #include "report_export.h"
 
 #include "core/failure.h"
+#include "core/worker.h"
 #include "platform/desktop_platform.h"
 #include "platform/platform_services.h"
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
+#include "services/report_cancelled.h"
 #include "services/xlsx_export.h"
+#include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/export_dialog.h"
@@ -245,6 +248,84 @@ QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     }
 }
 
+// One kind of export: what it writes from the project's surveys, on a worker, and what its dialog then offers.
+template <typename T>
+struct ExportKind
+{
+    QString title; // of the progress dialog and of the export dialog
+    QString preparing; // what the progress dialog says is under way
+    QList<ExportDialog::Entry> entries;
+    std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)> write;
+    // The action of the dialog's entry of that index, on what was written.
+    std::function<QCoro::Task<>(int, T, QPointer<ExportDialog>)> act;
+};
+
+// Reads the project's surveys and writes them, both on a worker through a connection of its own, under one
+// progress dialog: the window goes on meanwhile. Nothing when cancelled or when the window went away.
+template <typename T>
+QCoro::Task<std::optional<T>> readAndWrite(QPointer<QWidget> parent, QString projectId, QString title,
+                                           QString preparing,
+                                           std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)> write)
+{
+    // The window's connection makes sure the file and its tables are there before a worker opens it.
+    DatabaseHelper::instance().database();
+    const QString path = DatabaseHelper::instance().databasePath();
+    // The progress dialog counts surveys, so their number is known before it shows.
+    auto count = [path, projectId] {
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+        return DatabaseHelper::countSurveys(*connection, projectId);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<qint64> counting = Worker::run(std::move(count));
+    const qint64 total = co_await counting;
+    if (!parent) {
+        co_return std::nullopt;
+    }
+    const std::function<QString(qint64)> describe = [total, preparing](qint64 done) {
+        return surveysDone(done, total, preparing);
+    };
+    const std::function<T(const BackgroundJob::Progress &)> work = [path, projectId,
+                                                                     write](const BackgroundJob::Progress &progress) {
+        std::optional<QList<Survey>> surveys;
+        {
+            const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+            surveys = DatabaseHelper::readProjectSurveys(*connection, projectId, [&progress] { return progress(0); });
+        }
+        if (!surveys) {
+            throw ReportCancelled();
+        }
+        return write(*surveys, progress);
+    };
+    QCoro::Task<std::optional<T>> running = BackgroundJob::run<T>(parent.data(), title, describe, total, work);
+    std::optional<T> written = co_await running;
+    co_return written;
+}
+
+// The shape of every export: the surveys read and written off the window's thread, then the export dialog, whose
+// entries act on what was written until it is closed.
+template <typename T>
+QCoro::Task<> exportSurveys(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                            ExportKind<T> kind)
+{
+    QPointer<ExportDialog> dialog;
+    std::optional<T> written;
+    try {
+        QCoro::Task<std::optional<T>> running = readAndWrite<T>(parent, project.id, kind.title, kind.preparing, kind.write);
+        written = co_await running;
+        if (!written || !viewPresent() || !parent) {
+            co_return;
+        }
+        dialog = new ExportDialog(parent, kind.title, kind.entries);
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    const std::function<QCoro::Task<>(int)> act = [act = kind.act, result = std::move(*written), dialog](int choice) {
+        return act(choice, result, dialog);
+    };
+    co_await runDialog(dialog, act);
+}
+
 } // namespace
 
 namespace ReportExport {
@@ -252,73 +333,40 @@ namespace ReportExport {
 QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    QString text;
-    try {
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar CSV"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el CSV"_s);
-        };
-        const std::function<QString(const BackgroundJob::Progress &)> work =
-            [surveys](const BackgroundJob::Progress &progress) { return CsvExport::buildCsvText(surveys, progress); };
-        std::optional<QString> built = co_await BackgroundJob::run<QString>(dialogParent, title, describe, total, work);
-        if (!built || !viewPresent() || !parent) {
-            co_return;
-        }
-        text = *built;
-        dialog = new ExportDialog(parent, u"Exportar CSV"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    ExportKind<QString> kind;
+    kind.title = u"Exportar CSV"_s;
+    kind.preparing = u"Preparando el CSV"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    kind.write = [](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+        return CsvExport::buildCsvText(surveys, progress);
+    };
+    kind.act = [=](int choice, QString text, QPointer<ExportDialog> dialog) {
         return choice == 0 ? shareCsv(parent, viewPresent, context, project, text, dialog)
                            : saveCsv(parent, viewPresent, context, project, text, dialog);
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    PdfExport::ReportLayout layout;
-    try {
-        // The group index comes from the same list as the rest of the report, so the two always agree.
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
+    ExportKind<PdfExport::ReportLayout> kind;
+    kind.title = u"Exportar PDF"_s;
+    kind.preparing = u"Preparando el informe"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                    {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
+                    {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
+    // The group index comes from the same list as the rest of the report, so the two always agree.
+    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
         const QImage logo(u":/images/logo_icon.png"_s);
         if (logo.isNull()) {
             throw Failure(u"No se pudo leer el logo de la aplicación"_s);
         }
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar PDF"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el informe"_s);
-        };
-        const std::function<PdfExport::ReportLayout(const BackgroundJob::Progress &)> work =
-            [project, surveys, logo](const BackgroundJob::Progress &progress) {
-                return PdfExport::layoutReport(project, surveys, logo, progress);
-            };
-        std::optional<PdfExport::ReportLayout> laidOut =
-            co_await BackgroundJob::run<PdfExport::ReportLayout>(dialogParent, title, describe, total, work);
-        if (!laidOut || !viewPresent() || !parent) {
-            co_return;
-        }
-        layout = *laidOut;
-        dialog = new ExportDialog(parent, u"Exportar PDF"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
-                                   {u"Imprimir"_s, u"print"_s, u"printEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
+        return PdfExport::layoutReport(project, surveys, logo, progress);
+    };
+    // The PDF's bytes are made at the first entry that needs them and kept for the others.
     auto cache = std::make_shared<std::optional<QByteArray>>();
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    kind.act = [=](int choice, PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog) {
         switch (choice) {
         case 0:
             return sharePdf(parent, viewPresent, context, project, layout, cache, dialog);
@@ -328,40 +376,21 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
             return printPdf(parent, viewPresent, context, layout, dialog);
         }
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    QByteArray bytes;
-    try {
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar Excel"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el libro de Excel"_s);
-        };
-        // The workbook is written once; both entries hand out the same bytes.
-        const std::function<QByteArray(const BackgroundJob::Progress &)> work =
-            [project, surveys](const BackgroundJob::Progress &progress) {
-                return XlsxExport::workbookBytes(project, surveys, progress);
-            };
-        std::optional<QByteArray> written =
-            co_await BackgroundJob::run<QByteArray>(dialogParent, title, describe, total, work);
-        if (!written || !viewPresent() || !parent) {
-            co_return;
-        }
-        bytes = *written;
-        dialog = new ExportDialog(parent, u"Exportar Excel"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    ExportKind<QByteArray> kind;
+    kind.title = u"Exportar Excel"_s;
+    kind.preparing = u"Preparando el libro de Excel"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    // The workbook is written once; both entries hand out the same bytes.
+    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+        return XlsxExport::workbookBytes(project, surveys, progress);
+    };
+    kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) {
         if (choice == 0) {
             const QString fileName = XlsxExport::shareFileName(project.name);
             const QString message = u"Exportación Excel: "_s + project.name;
@@ -369,7 +398,7 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
         }
         return saveXlsx(parent, viewPresent, context, project, bytes, dialog);
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 } // namespace ReportExport
