@@ -86,23 +86,47 @@ bool stillOpen(const QPointer<ExportDialog> &dialog)
     return dialog && dialog->isOpen();
 }
 
-QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
-                      QString text, QPointer<ExportDialog> dialog)
+// What a save through the desktop's save dialog says.
+struct SaveWording
+{
+    QString title;
+    QString filter;
+    QString saved;
+    // The message, and a failure, stand on the success and the error colours.
+    bool coloured = true;
+};
+
+// Saves the bytes where the user chooses; the export dialog closes once they are saved, and stays when the user
+// cancelled or the save failed.
+QCoro::Task<> saveBytes(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, SaveWording wording,
+                        QString name, QByteArray bytes, QPointer<ExportDialog> dialog)
 {
     try {
-        const QByteArray bytes = CsvExport::savedFileBytes(text);
-        const QString name = CsvExport::proposedSaveName(project.name, QDateTime::currentMSecsSinceEpoch());
-        const QString title = u"Guardar CSV"_s;
-        const QString filter = u"Archivos CSV (*.csv)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
+        const std::optional<QString> path =
+            co_await context.platform->saveFile(parent, wording.title, name, wording.filter, bytes);
         if (!path || !stillOpen(dialog)) {
             co_return;
         }
-        context.messages->showMessage(u"CSV guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
+        if (wording.coloured) {
+            context.messages->showMessage(wording.saved, kSavedMessageMs, Theme::success, Qt::white);
+        } else {
+            context.messages->showMessage(wording.saved, kSavedMessageMs);
+        }
         dialog->dismiss();
     } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
+        const std::optional<QColor> background =
+            wording.coloured ? std::optional<QColor>(Theme::error) : std::optional<QColor>();
+        showFailure(viewPresent, context, u"Error al guardar: "_s, background);
     }
+}
+
+QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                      QString text, QPointer<ExportDialog> dialog)
+{
+    const SaveWording wording {u"Guardar CSV"_s, u"Archivos CSV (*.csv)"_s, u"CSV guardado exitosamente"_s};
+    const QString name = CsvExport::proposedSaveName(project.name, QDateTime::currentMSecsSinceEpoch());
+    const QByteArray bytes = CsvExport::savedFileBytes(text);
+    co_await saveBytes(parent, viewPresent, context, wording, name, bytes, dialog);
 }
 
 // Writes the bytes under this name in the documents folder and hands that file to the share sheet; the export
@@ -156,18 +180,34 @@ QCoro::Task<std::optional<QByteArray>> pdfBytes(QPointer<QWidget> parent, PdfExp
     co_return bytes;
 }
 
-QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
-                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
-                       QPointer<ExportDialog> dialog)
+// The PDF's bytes for an entry; nothing once making them failed (said with the entry's prefix) or was cancelled,
+// or the dialog closed meanwhile.
+QCoro::Task<std::optional<QByteArray>> pdfForEntry(QPointer<QWidget> parent, ViewPresent viewPresent,
+                                                   AppContext context, PdfExport::ReportLayout layout,
+                                                   std::shared_ptr<std::optional<QByteArray>> cache,
+                                                   QString failurePrefix, QPointer<ExportDialog> dialog)
 {
     std::optional<QByteArray> bytes;
     try {
         bytes = co_await pdfBytes(parent, layout, cache);
     } catch (...) {
-        showFailure(viewPresent, context, u"Error al compartir: "_s);
-        co_return;
+        showFailure(viewPresent, context, failurePrefix);
+        co_return std::nullopt;
     }
-    if (!bytes || !stillOpen(dialog)) {
+    if (!stillOpen(dialog)) {
+        bytes.reset();
+    }
+    co_return bytes;
+}
+
+QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
+                       QPointer<ExportDialog> dialog)
+{
+    const QString failurePrefix = u"Error al compartir: "_s;
+    const std::optional<QByteArray> bytes =
+        co_await pdfForEntry(parent, viewPresent, context, layout, cache, failurePrefix, dialog);
+    if (!bytes) {
         co_return;
     }
     const QString fileName = PdfExport::shareFileName(project.name);
@@ -180,23 +220,16 @@ QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCont
                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
                       QPointer<ExportDialog> dialog)
 {
-    try {
-        const std::optional<QByteArray> bytes = co_await pdfBytes(parent, layout, cache);
-        if (!bytes || !stillOpen(dialog)) {
-            co_return;
-        }
-        const QString title = u"Guardar PDF"_s;
-        const QString name = PdfExport::proposedSaveName(project);
-        const QString filter = u"Archivos PDF (*.pdf)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, *bytes);
-        if (!path || !stillOpen(dialog)) {
-            co_return;
-        }
-        context.messages->showMessage(u"PDF guardado exitosamente"_s, kSavedMessageMs);
-        dialog->dismiss();
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s);
+    const QString failurePrefix = u"Error al guardar: "_s;
+    const std::optional<QByteArray> bytes =
+        co_await pdfForEntry(parent, viewPresent, context, layout, cache, failurePrefix, dialog);
+    if (!bytes) {
+        co_return;
     }
+    const SaveWording wording {u"Guardar PDF"_s, u"Archivos PDF (*.pdf)"_s, u"PDF guardado exitosamente"_s, false};
+    const QString name = PdfExport::proposedSaveName(project);
+    const QByteArray data = *bytes;
+    co_await saveBytes(parent, viewPresent, context, wording, name, data, dialog);
 }
 
 QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context,
@@ -233,19 +266,9 @@ QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
 QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
                        QByteArray bytes, QPointer<ExportDialog> dialog)
 {
-    try {
-        const QString title = u"Guardar Excel"_s;
-        const QString name = XlsxExport::proposedSaveName(project);
-        const QString filter = u"Libros de Excel (*.xlsx)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
-        if (!path || !stillOpen(dialog)) {
-            co_return;
-        }
-        context.messages->showMessage(u"Excel guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
-        dialog->dismiss();
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
-    }
+    const SaveWording wording {u"Guardar Excel"_s, u"Libros de Excel (*.xlsx)"_s, u"Excel guardado exitosamente"_s};
+    const QString name = XlsxExport::proposedSaveName(project);
+    co_await saveBytes(parent, viewPresent, context, wording, name, bytes, dialog);
 }
 
 // One kind of export: what it writes from the project's surveys, on a worker, and what its dialog then offers.
