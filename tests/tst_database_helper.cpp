@@ -479,7 +479,8 @@ private Q_SLOTS:
     {
         const QString name = db.dbName();
         const QString first = db.exportDbName();
-        QVERIFY(first.startsWith(u"tamsel_"_s + m_store->platform.preferences().getString(u"db_creation_date"_s).value()));
+        const QString created = m_store->platform.preferences().getString(u"db_creation_date"_s).value();
+        QVERIFY(first.startsWith(u"tamsel_"_s + created));
         QCOMPARE(db.dbName(), name);
         QCOMPARE(m_store->platform.preferences().getString(u"db_name"_s), name);
     }

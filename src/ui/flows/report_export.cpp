@@ -271,6 +271,10 @@ QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     co_await saveBytes(parent, viewPresent, context, wording, name, bytes, dialog);
 }
 
+// What an export makes from the project's surveys, on a worker.
+template <typename T>
+using Writer = std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)>;
+
 // One kind of export: what it writes from the project's surveys, on a worker, and what its dialog then offers.
 template <typename T>
 struct ExportKind
@@ -278,7 +282,7 @@ struct ExportKind
     QString title; // of the progress dialog and of the export dialog
     QString preparing; // what the progress dialog says is under way
     QList<ExportDialog::Entry> entries;
-    std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)> write;
+    Writer<T> write;
     // The action of the dialog's entry of that index, on what was written.
     std::function<QCoro::Task<>(int, T, QPointer<ExportDialog>)> act;
 };
@@ -287,8 +291,7 @@ struct ExportKind
 // progress dialog: the window goes on meanwhile. Nothing when cancelled or when the window went away.
 template <typename T>
 QCoro::Task<std::optional<T>> readAndWrite(QPointer<QWidget> parent, QString projectId, QString title,
-                                           QString preparing,
-                                           std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)> write)
+                                           QString preparing, Writer<T> write)
 {
     // The window's connection makes sure the file and its tables are there before a worker opens it.
     DatabaseHelper::instance().database();
@@ -333,7 +336,8 @@ QCoro::Task<> exportSurveys(QPointer<QWidget> parent, ViewPresent viewPresent, A
     QPointer<ExportDialog> dialog;
     std::optional<T> written;
     try {
-        QCoro::Task<std::optional<T>> running = readAndWrite<T>(parent, project.id, kind.title, kind.preparing, kind.write);
+        QCoro::Task<std::optional<T>> running =
+            readAndWrite<T>(parent, project.id, kind.title, kind.preparing, kind.write);
         written = co_await running;
         if (!written || !viewPresent() || !parent) {
             co_return;
