@@ -7,6 +7,7 @@
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
+#include "support/scratch_database.h"
 #include "ui/flows/restore_backup_dialog.h"
 #include "ui/projects/home_end_drawer.h"
 #include "ui/projects/home_screen.h"
@@ -54,22 +55,19 @@ class TestBackups : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ScratchDatabase> m_store;
     DatabaseHelper &db = DatabaseHelper::instance();
 
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<FakePlatform>();
-        resetDatabase(*m_platform);
+        m_store = std::make_unique<ScratchDatabase>();
         db.database();
     }
 
     void cleanup()
     {
-        db.close();
-        db.setHost(nullptr);
-        m_platform.reset();
+        m_store.reset();
     }
 
     void keepsTheTenNewestAndNoTwins()

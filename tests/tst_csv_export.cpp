@@ -1,18 +1,26 @@
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
 #include "services/safe_file_name.h"
+#include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
+#include "ui/flows/background_job.h"
 #include "ui/flows/report_export.h"
+#include "ui/projects/project_detail_screen.h"
 #include "ui/widgets/export_dialog.h"
 #include "ui/widgets/message_bar.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +49,15 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Another connection that holds the program's file: no one else reads it until the transaction ends.
+std::unique_ptr<SQLite::Database> holdFile()
+{
+    auto other = std::make_unique<SQLite::Database>(DatabaseHelper::instance().databasePath().toStdString(),
+                                                    SQLite::OPEN_READWRITE);
+    other->exec("BEGIN EXCLUSIVE");
+    return other;
 }
 
 } // namespace
@@ -256,6 +273,75 @@ private Q_SLOTS:
         auto *bar = h.app->findChild<MessageBar *>();
         QTRY_VERIFY(bar->isShowing() && bar->isVisible());
         QCOMPARE(bar->currentText(), u"Archivo guardado en Documentos: Curso_surveys.csv"_s);
+    }
+
+    // The surveys are read on a worker, whose connection waits for a file held elsewhere far longer than the
+    // window's own would: the window goes on meanwhile, and the export then holds every survey, not none.
+    void readWaitsOffTheWindowForAHeldFile()
+    {
+        GuiHarness h;
+        QTemporaryDir outside;
+        const Project project = sampleProject(u"Curso"_s);
+        h.projects->addProject(project);
+        for (int i = 0; i < 3; ++i) {
+            h.surveys->addSurvey(sampleSurvey(project.id));
+        }
+        QTest::qWait(50);
+        std::unique_ptr<SQLite::Database> other = holdFile();
+        auto task = ReportExport::exportToCSV(h.app.get(), [] { return true; }, h.app->context(), project);
+        QTest::qWait(2 * DatabaseHelper::kWindowBusyTimeoutMs);
+        QVERIFY(!h.app->findChild<ExportDialog *>());
+        QVERIFY(h.messages.isEmpty());
+        other->exec("COMMIT");
+
+        ExportDialog *dialog = waitForExportDialog(h.app.get());
+        QVERIFY(dialog);
+        const QString saved = outside.filePath(u"out.csv"_s);
+        h.platform.nextSavePath = saved;
+        pressEntry(dialog, u"saveEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"CSV guardado exitosamente"_s));
+        QCOMPARE(readAll(saved).count("\r\n"), 3);
+    }
+
+    // The screen, or the whole window, going away while the surveys are read leaves nothing behind: no dialog
+    // over another screen, no message, no crash.
+    void leavingWhileReadingShowsNothing_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("screen left") << false;
+        QTest::newRow("window closed") << true;
+    }
+
+    void leavingWhileReadingShowsNothing()
+    {
+        QFETCH(bool, closeWindow);
+        GuiHarness h;
+        const Project project = sampleProject(u"Curso"_s);
+        h.projects->addProject(project);
+        h.surveys->addSurvey(sampleSurvey(project.id));
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        QPointer<ProjectDetailScreen> screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        QTest::qWait(50);
+        std::unique_ptr<SQLite::Database> other = holdFile();
+        QPointer<QWidget> window = screen->window();
+        auto task = ReportExport::exportToCSV(window, [screen] { return !screen.isNull(); }, h.app->context(), project);
+        if (closeWindow) {
+            h.app.reset();
+        } else {
+            h.navigator()->pop();
+        }
+        QTRY_VERIFY(!screen);
+        other->exec("COMMIT");
+
+        QTRY_VERIFY(task.isReady());
+        QTest::qWait(2 * BackgroundJob::kProgressDelayMs);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            QVERIFY(widget->findChildren<ExportDialog *>().isEmpty());
+            QVERIFY(widget->findChildren<QProgressDialog *>().isEmpty());
+        }
+        QVERIFY(h.messages.isEmpty());
+        QCOMPARE(bool(h.app), !closeWindow);
     }
 };
 

@@ -5,10 +5,10 @@
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/failures.h"
-#include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/read_only.h"
 #include "support/samples.h"
+#include "support/scratch_database.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -66,21 +66,18 @@ class TestDatabaseHelper : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ScratchDatabase> m_store;
     DatabaseHelper &db = DatabaseHelper::instance();
 
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<FakePlatform>();
-        resetDatabase(*m_platform);
+        m_store = std::make_unique<ScratchDatabase>();
     }
 
     void cleanup()
     {
-        db.close();
-        db.setHost(nullptr);
-        m_platform.reset();
+        m_store.reset();
     }
 
     void firstRunNamesAndCreatesTheFile()
@@ -88,26 +85,26 @@ private Q_SLOTS:
         const QString name = db.dbName();
         const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
         QVERIFY(QRegularExpression(u"^tamsel_%1_[0-9A-HJKMNP-TV-Z]{8}_%1\\.db$"_s.arg(today)).match(name).hasMatch());
-        QCOMPARE(m_platform->preferences().getString(u"db_name"_s), name);
-        QCOMPARE(m_platform->preferences().getString(u"db_creation_date"_s), today);
+        QCOMPARE(m_store->platform.preferences().getString(u"db_name"_s), name);
+        QCOMPARE(m_store->platform.preferences().getString(u"db_creation_date"_s), today);
         db.database();
-        const QString path = QDir(m_platform->documentsFolder()).filePath(name);
+        const QString path = QDir(m_store->platform.documentsFolder()).filePath(name);
         QVERIFY(QFile::exists(path));
         QCOMPARE(userVersion(path), 2);
         QCOMPARE(tables(path), (QStringList {u"projects"_s, u"surveys"_s}));
-        QCOMPARE(QDir(m_platform->documentsFolder()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList(QDir::Files).size(), 1);
         // The name lives on in the preferences: a new process reads it back.
         db.close();
         db.forgetName();
-        m_platform->reopenPreferences();
+        m_store->platform.reopenPreferences();
         QCOMPARE(db.dbName(), name);
     }
 
     void nameWithoutCreationDateIsMadeAgain()
     {
         const QString stale = u"tamsel_20200101_AAAAAAAA_20200101.db"_s;
-        m_platform->preferences().setString(u"db_name"_s, stale);
-        const QString stalePath = QDir(m_platform->documentsFolder()).filePath(stale);
+        m_store->platform.preferences().setString(u"db_name"_s, stale);
+        const QString stalePath = QDir(m_store->platform.documentsFolder()).filePath(stale);
         QFile file(stalePath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("keep me");
@@ -125,9 +122,9 @@ private Q_SLOTS:
     void versionOneFileGainsSurveys()
     {
         const QString name = u"tamsel_20240101_ABCDEFGH_20240101.db"_s;
-        m_platform->preferences().setString(u"db_name"_s, name);
-        m_platform->preferences().setString(u"db_creation_date"_s, u"20240101"_s);
-        const QString path = QDir(m_platform->documentsFolder()).filePath(name);
+        m_store->platform.preferences().setString(u"db_name"_s, name);
+        m_store->platform.preferences().setString(u"db_creation_date"_s, u"20240101"_s);
+        const QString path = QDir(m_store->platform.documentsFolder()).filePath(name);
         {
             SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             old.exec(kVersionOneProjectsTable);
@@ -146,7 +143,7 @@ private Q_SLOTS:
     void newerFileIsNeverRestamped()
     {
         const QString name = db.dbName();
-        const QString path = QDir(m_platform->documentsFolder()).filePath(name);
+        const QString path = QDir(m_store->platform.documentsFolder()).filePath(name);
         {
             SQLite::Database newer(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             newer.exec("CREATE TABLE projects(id TEXT PRIMARY KEY, createdAt TEXT NOT NULL, name TEXT NOT NULL, "
@@ -214,7 +211,7 @@ private Q_SLOTS:
         const QString name = db.dbName();
         QTemporaryDir outside;
         const QString chosen = writeFile(outside.path(), version, extra);
-        const QStringList before = QDir(m_platform->documentsFolder()).entryList(QDir::Files);
+        const QStringList before = QDir(m_store->platform.documentsFolder()).entryList(QDir::Files);
 
         const auto refused = failureOf([&] { DatabaseTransfer::importDatabase(chosen); });
         if (message.isEmpty()) {
@@ -227,7 +224,7 @@ private Q_SLOTS:
         QVERIFY2(refused, "an unusable file was adopted");
         QCOMPARE(refused->message(), message);
         QCOMPARE(db.dbName(), name);
-        QCOMPARE(QDir(m_platform->documentsFolder()).entryList(QDir::Files), before);
+        QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList(QDir::Files), before);
         QCOMPARE(db.getProjects(), QList<Project> {mine});
     }
 
@@ -436,7 +433,7 @@ private Q_SLOTS:
 
     void ownFileTakesOurJournalMode()
     {
-        const QString path = QDir(m_platform->documentsFolder()).filePath(db.dbName());
+        const QString path = QDir(m_store->platform.documentsFolder()).filePath(db.dbName());
         {
             SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             file.exec("PRAGMA journal_mode=WAL");
@@ -460,7 +457,7 @@ private Q_SLOTS:
         db.insertProject(sampleProject(u"Guardado"_s));
         const QString path = db.databasePath();
         db.close();
-        const QString locked = folder ? m_platform->documentsFolder() : path;
+        const QString locked = folder ? m_store->platform.documentsFolder() : path;
         if (!setWriteProtected(locked, true)) {
             setWriteProtected(locked, false);
             QSKIP("this system cannot make the file read-only for this process");
@@ -482,9 +479,10 @@ private Q_SLOTS:
     {
         const QString name = db.dbName();
         const QString first = db.exportDbName();
-        QVERIFY(first.startsWith(u"tamsel_"_s + m_platform->preferences().getString(u"db_creation_date"_s).value()));
+        const QString created = m_store->platform.preferences().getString(u"db_creation_date"_s).value();
+        QVERIFY(first.startsWith(u"tamsel_"_s + created));
         QCOMPARE(db.dbName(), name);
-        QCOMPARE(m_platform->preferences().getString(u"db_name"_s), name);
+        QCOMPARE(m_store->platform.preferences().getString(u"db_name"_s), name);
     }
 };
 

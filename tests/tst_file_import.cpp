@@ -2,10 +2,10 @@
 #include "services/google_sheets_service.h"
 #include "services/response_file.h"
 #include "storage/database_helper.h"
-#include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
+#include "support/scratch_database.h"
 #include "ui/projects/home_screen.h"
 #include "ui/projects/project_detail_screen.h"
 
@@ -70,12 +70,12 @@ class TestFileImport : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ScratchDatabase> m_store;
     Project m_project;
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(m_platform->root()).filePath(name);
+        const QString path = QDir(m_store->platform.root()).filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             qFatal("cannot write the test file");
@@ -109,17 +109,14 @@ class TestFileImport : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<FakePlatform>();
-        resetDatabase(*m_platform);
+        m_store = std::make_unique<ScratchDatabase>();
         m_project = sampleProject(u"Curso"_s);
         DatabaseHelper::instance().insertProject(m_project);
     }
 
     void cleanup()
     {
-        DatabaseHelper::instance().close();
-        DatabaseHelper::instance().setHost(nullptr);
-        m_platform.reset();
+        m_store.reset();
     }
 
     void spreadsheetVariants_data()
@@ -238,7 +235,7 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.resize(ResponseFile::kMaxBytes + 1));
         QCOMPARE(failureOf(path), u"El archivo es demasiado grande (más de 100 MB)"_s);
-        QCOMPARE(failureOf(QDir(m_platform->root()).filePath(u"no_existe.csv"_s)),
+        QCOMPARE(failureOf(QDir(m_store->platform.root()).filePath(u"no_existe.csv"_s)),
                  u"No se encontró el archivo no_existe.csv"_s);
         QVERIFY(stored().isEmpty());
     }

@@ -6,10 +6,10 @@
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "support/failures.h"
-#include "support/fake_platform.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
+#include "support/scratch_database.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -35,21 +35,18 @@ class TestProviders : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ScratchDatabase> m_store;
 
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<FakePlatform>();
-        resetDatabase(*m_platform);
+        m_store = std::make_unique<ScratchDatabase>();
         DatabaseHelper::instance().database();
     }
 
     void cleanup()
     {
-        DatabaseHelper::instance().close();
-        DatabaseHelper::instance().setHost(nullptr);
-        m_platform.reset();
+        m_store.reset();
     }
 
     void projectOperationsAndNotifications()

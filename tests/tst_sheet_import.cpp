@@ -7,8 +7,8 @@
 #include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "support/failures.h"
-#include "support/fake_platform.h"
 #include "support/samples.h"
+#include "support/scratch_database.h"
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
@@ -78,7 +78,7 @@ class TestSheetImport : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ScratchDatabase> m_store;
     std::unique_ptr<SheetServer> m_server;
     Project m_project;
 
@@ -100,8 +100,7 @@ class TestSheetImport : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<FakePlatform>();
-        resetDatabase(*m_platform);
+        m_store = std::make_unique<ScratchDatabase>();
         m_server = std::make_unique<SheetServer>();
         m_project = sampleProject(u"Curso"_s);
         DatabaseHelper::instance().insertProject(m_project);
@@ -112,9 +111,7 @@ private Q_SLOTS:
         GoogleSheetsService::setTransferTimeoutMs(60000);
         GoogleSheetsService::setMaxDownloadBytes(GoogleSheetsService::kMaxDownloadBytes);
         m_server.reset();
-        DatabaseHelper::instance().close();
-        DatabaseHelper::instance().setHost(nullptr);
-        m_platform.reset();
+        m_store.reset();
     }
 
     void realisticSheet()
@@ -246,7 +243,7 @@ private Q_SLOTS:
         // A copy of the file in use: acceptable in itself.
         DatabaseHelper &helper = DatabaseHelper::instance();
         const QString inUse = helper.databasePath();
-        const QString copy = QDir(m_platform->documentsFolder()).filePath(u"copia.db"_s);
+        const QString copy = QDir(m_store->platform.documentsFolder()).filePath(u"copia.db"_s);
         QVERIFY(QFile::copy(inUse, copy));
 
         bool done = false;

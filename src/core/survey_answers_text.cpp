@@ -1,37 +1,27 @@
 #include "survey_answers_text.h"
 
+#include "code_label.h"
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array<QStringView, 3> kYesNoAnswers {u"Sí", u"No sé", u"No"};
+constexpr std::array<QStringView, 6> kQualityAnswers {u"Muy buena",
+                                                      u"No es tan buena",
+                                                      u"Me es indiferente",
+                                                      u"Menos calidad de lo esperado",
+                                                      u"No tiene ninguna calidad",
+                                                      u"No sé qué decir"};
+
+} // namespace
 
 QString getAnswer(ClosedQuestion question, int code)
 {
     if (question == ClosedQuestion::Quality) {
-        switch (code) {
-        case 1:
-            return u"Muy buena"_s;
-        case 2:
-            return u"No es tan buena"_s;
-        case 3:
-            return u"Me es indiferente"_s;
-        case 4:
-            return u"Menos calidad de lo esperado"_s;
-        case 5:
-            return u"No tiene ninguna calidad"_s;
-        case 6:
-            return u"No sé qué decir"_s;
-        default:
-            return u"Sin respuesta"_s;
-        }
+        return codeLabel(kQualityAnswers, code, u"Sin respuesta");
     }
-    switch (code) {
-    case 1:
-        return u"Sí"_s;
-    case 2:
-        return u"No sé"_s;
-    case 3:
-        return u"No"_s;
-    default:
-        return u"Sin respuesta"_s;
-    }
+    return codeLabel(kYesNoAnswers, code, u"Sin respuesta");
 }
 
 namespace FallbackQuestionTitle {

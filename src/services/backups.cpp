@@ -1,6 +1,7 @@
 #include "backups.h"
 
 #include "core/failure.h"
+#include "core/worker.h"
 #include "storage/database_copy.h"
 #include "storage/database_helper.h"
 #include "storage/preferences.h"
@@ -8,7 +9,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -139,18 +138,10 @@ QCoro::Task<> Backups::backUpInBackground()
     helper.database();
     const QString path = helper.databasePath();
     folder(); // fails here, on this thread, when storage is not set up
-    QFuture<std::exception_ptr> copying = QtConcurrent::run([path]() -> std::exception_ptr {
-        try {
-            backUpFile(path);
-            return {};
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await copying;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    auto copy = [path] { backUpFile(path); };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<> copying = Worker::run(std::move(copy));
+    co_await copying;
 }
 
 bool Backups::dailyBackupDue()

@@ -5,6 +5,7 @@
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/ulid.h"
+#include "core/worker.h"
 #include "services/backups.h"
 #include "services/google_sheets_service.h"
 #include "storage/bulk_job.h"
@@ -17,12 +18,10 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -241,19 +240,16 @@ QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
     }
     const ImportPlan plan = planImport(chosenPath);
     running = true;
-    QFuture<std::exception_ptr> work = QtConcurrent::run([plan]() -> std::exception_ptr {
-        try {
-            copyCheckAndBackUp(plan);
-            return {};
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await work;
-    running = false;
-    if (failure) {
-        std::rethrow_exception(failure);
+    auto copy = [plan] { copyCheckAndBackUp(plan); };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<> copying = Worker::run(std::move(copy));
+    try {
+        co_await copying;
+    } catch (...) {
+        running = false;
+        throw;
     }
+    running = false;
     adopt(plan);
     QString name = plan.newName;
     co_return name;
@@ -279,29 +275,23 @@ QCoro::Task<QByteArray> exportSnapshot()
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString source = helper.databasePath();
-    using Result = std::pair<QByteArray, std::exception_ptr>;
-    QFuture<Result> work = QtConcurrent::run([source]() -> Result {
-        try {
-            QTemporaryDir scratch;
-            if (!scratch.isValid()) {
-                throw Failure(u"No se pudo preparar la copia de la base de datos"_s);
-            }
-            const QString copy = scratch.filePath(u"copia.db"_s);
-            DatabaseCopy::copyFile(source, copy);
-            QFile file(copy);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw Failure(u"No se pudo leer la copia de la base de datos: "_s + fileErrorText(file));
-            }
-            return {file.readAll(), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
+    auto snapshot = [source] {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            throw Failure(u"No se pudo preparar la copia de la base de datos"_s);
         }
-    });
-    Result result = co_await work;
-    if (result.second) {
-        std::rethrow_exception(result.second);
-    }
-    co_return std::move(result.first);
+        const QString copy = scratch.filePath(u"copia.db"_s);
+        DatabaseCopy::copyFile(source, copy);
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw Failure(u"No se pudo leer la copia de la base de datos: "_s + fileErrorText(file));
+        }
+        return file.readAll();
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<QByteArray> copying = Worker::run(std::move(snapshot));
+    QByteArray bytes = co_await copying;
+    co_return bytes;
 }
 
 } // namespace DatabaseTransfer

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "database_helper.h"
+#include "engine_failure.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -85,9 +86,6 @@ void DatabaseCopy::copyConnection(SQLite::Database &source, const QString &targe
 
 bool DatabaseCopy::isInUse(const std::exception &error)
 {
-    if (const auto *engine = dynamic_cast<const SQLite::Exception *>(&error)) {
-        const int code = engine->getErrorCode() & 0xff;
-        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    }
-    return false;
+    const std::optional<int> code = enginePrimaryCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }

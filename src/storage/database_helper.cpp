@@ -261,7 +261,8 @@ QList<Project> DatabaseHelper::readProjects(SQLite::Database &db)
 
 namespace {
 
-QList<Survey> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound)
+std::optional<QList<Survey>> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound,
+                                               const std::function<bool()> &stillWanted)
 {
     SQLite::Statement query(db, RowCodec::selectSql(RowCodec::Table::Surveys, condition));
     if (condition != nullptr) {
@@ -269,10 +270,30 @@ QList<Survey> readSurveyRecords(SQLite::Database &db, const char *condition, con
     }
     const RowCodec::Reader row(query, RowCodec::Table::Surveys);
     QList<Survey> surveys;
+    int sinceCheck = 0;
     while (query.executeStep()) {
+        if (stillWanted && ++sinceCheck == kRowsBetweenChecks) {
+            sinceCheck = 0;
+            if (!stillWanted()) {
+                return std::nullopt;
+            }
+        }
         surveys.append(row.survey());
     }
     return surveys;
+}
+
+QList<Survey> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound)
+{
+    return *readSurveyRecords(db, condition, bound, {});
+}
+
+// How many surveys the project has: what a long read of its rows reserves room for, or counts up to.
+qint64 projectSurveyCount(SQLite::Database &db, const QString &projectId)
+{
+    SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
+    count.bind(1, utf8(projectId));
+    return count.executeStep() ? count.getColumn(0).getInt64() : 0;
 }
 
 } // namespace
@@ -287,13 +308,7 @@ std::optional<SurveyRows> DatabaseHelper::readSurveyRows(SQLite::Database &db, c
 {
     try {
         SurveyRows read;
-        {
-            SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
-            count.bind(1, utf8(projectId));
-            if (count.executeStep()) {
-                read.rows.reserve(size_t(count.getColumn(0).getInt64()));
-            }
-        }
+        read.rows.reserve(size_t(projectSurveyCount(db, projectId)));
         SQLite::Statement query(db, "SELECT id, createdAt, isi, origin FROM surveys WHERE projectId = ?");
         query.bind(1, utf8(projectId));
         const RowCodec::Reader row(query, RowCodec::Table::Surveys);
@@ -313,6 +328,25 @@ std::optional<SurveyRows> DatabaseHelper::readSurveyRows(SQLite::Database &db, c
         }
         read.finish();
         return read;
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
+    }
+}
+
+std::optional<QList<Survey>> DatabaseHelper::readProjectSurveys(SQLite::Database &db, const QString &projectId,
+                                                               const std::function<bool()> &stillWanted)
+{
+    try {
+        return readSurveyRecords(db, "projectId = ?", projectId, stillWanted);
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
+    }
+}
+
+qint64 DatabaseHelper::countSurveys(SQLite::Database &db, const QString &projectId)
+{
+    try {
+        return projectSurveyCount(db, projectId);
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
@@ -379,13 +413,7 @@ std::vector<qint64> DatabaseHelper::surveyTimeKeys(SQLite::Database &db, const Q
 {
     try {
         std::vector<qint64> keys;
-        {
-            SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
-            count.bind(1, utf8(projectId));
-            if (count.executeStep()) {
-                keys.reserve(size_t(count.getColumn(0).getInt64()));
-            }
-        }
+        keys.reserve(size_t(projectSurveyCount(db, projectId)));
         SQLite::Statement query(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
         query.bind(1, utf8(projectId));
         const RowCodec::Reader row(query, RowCodec::Table::Surveys);

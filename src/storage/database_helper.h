@@ -109,6 +109,11 @@ public:
     // and then; when it answers false the read stops and gives nothing.
     static std::optional<SurveyRows> readSurveyRows(SQLite::Database &db, const QString &projectId,
                                                     const std::function<bool()> &stillWanted);
+    // A project's surveys as records, as getSurveysByProject reads them, for a connection of a worker. stillWanted
+    // is asked now and then; when it answers false the read stops and gives nothing.
+    static std::optional<QList<Survey>> readProjectSurveys(SQLite::Database &db, const QString &projectId,
+                                                           const std::function<bool()> &stillWanted);
+    static qint64 countSurveys(SQLite::Database &db, const QString &projectId);
     // The stored creation times of a project's surveys as sorted keys (DateTime::key), what an import compares:
     // equal keys are equal stored texts.
     static std::vector<qint64> surveyTimeKeys(SQLite::Database &db, const QString &projectId);

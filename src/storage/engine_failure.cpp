@@ -59,16 +59,26 @@ QString generalText(const char *what)
 
 } // namespace
 
-std::optional<QString> describeEngineFailure(const std::exception &error)
+std::optional<int> enginePrimaryCode(const std::exception &error)
 {
     const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
     if (engine == nullptr) {
         return std::nullopt;
     }
-    const int extended = engine->getExtendedErrorCode();
-    switch (engine->getErrorCode() & 0xff) {
+    return engine->getErrorCode() & 0xff;
+}
+
+std::optional<QString> describeEngineFailure(const std::exception &error)
+{
+    const std::optional<int> code = enginePrimaryCode(error);
+    if (!code) {
+        return std::nullopt;
+    }
+    const auto &engine = static_cast<const SQLite::Exception &>(error);
+    const int extended = engine.getExtendedErrorCode();
+    switch (*code) {
     case SQLITE_ERROR:
-        return generalText(engine->what());
+        return generalText(engine.what());
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return u"Permiso denegado por la base de datos"_s;
@@ -95,7 +105,7 @@ std::optional<QString> describeEngineFailure(const std::exception &error)
     case SQLITE_TOOBIG:
         return u"Un valor es demasiado grande para la base de datos"_s;
     case SQLITE_CONSTRAINT:
-        return constraintText(extended, engine->what());
+        return constraintText(extended, engine.what());
     case SQLITE_MISMATCH:
     case SQLITE_RANGE:
     case SQLITE_MISUSE:
@@ -109,20 +119,18 @@ std::optional<QString> describeEngineFailure(const std::exception &error)
 
 bool isEngineCorruption(const std::exception &error)
 {
-    const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
-    return engine != nullptr && (engine->getErrorCode() & 0xff) == SQLITE_CORRUPT;
+    return enginePrimaryCode(error) == SQLITE_CORRUPT;
 }
 
 bool isEngineNotADatabase(const std::exception &error)
 {
-    const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
-    return engine != nullptr && (engine->getErrorCode() & 0xff) == SQLITE_NOTADB;
+    return enginePrimaryCode(error) == SQLITE_NOTADB;
 }
 
 StorageBlock storageBlockOf(const std::exception &error)
 {
-    if (const auto *engine = dynamic_cast<const SQLite::Exception *>(&error)) {
-        switch (engine->getErrorCode() & 0xff) {
+    if (const std::optional<int> code = enginePrimaryCode(error)) {
+        switch (*code) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return StorageBlock::InUse;

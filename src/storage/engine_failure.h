@@ -5,6 +5,9 @@
 #include <exception>
 #include <optional>
 
+// The engine's primary result code of a failure (SQLITE_BUSY...), or nothing for a failure that is not the engine's.
+std::optional<int> enginePrimaryCode(const std::exception &error);
+
 // The SQL engine's failures in Spanish: the engine's own texts are English and mean nothing to the user.
 // Gives nothing for an exception that is not the engine's.
 std::optional<QString> describeEngineFailure(const std::exception &error);

@@ -22,7 +22,6 @@ GuiHarness::GuiHarness()
         Theme::apply(*qApp);
         themed = true;
     }
-    resetDatabase(platform);
     DatabaseHelper::instance().database();
     projects = std::make_unique<ProjectProvider>();
     surveys = std::make_unique<SurveyProvider>();
@@ -37,8 +36,6 @@ GuiHarness::~GuiHarness()
     app.reset();
     surveys.reset();
     projects.reset();
-    DatabaseHelper::instance().close();
-    DatabaseHelper::instance().setHost(nullptr);
 }
 
 QDialog *findDialog(const QString &objectName)

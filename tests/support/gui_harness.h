@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fake_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "scratch_database.h"
 #include "ui/app/my_app.h"
 #include "ui/navigation/navigator.h"
 #include "ui/navigation/screen.h"
@@ -24,7 +24,9 @@ public:
     GuiHarness();
     ~GuiHarness();
 
-    FakePlatform platform;
+    // First: the database is closed after the window and the holders have gone.
+    ScratchDatabase database;
+    FakePlatform &platform = database.platform;
     std::unique_ptr<ProjectProvider> projects;
     std::unique_ptr<SurveyProvider> surveys;
     std::unique_ptr<MyApp> app;

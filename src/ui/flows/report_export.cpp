@@ -1,12 +1,15 @@
 #include "report_export.h"
 
 #include "core/failure.h"
+#include "core/worker.h"
 #include "platform/desktop_platform.h"
 #include "platform/platform_services.h"
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
+#include "services/report_cancelled.h"
 #include "services/xlsx_export.h"
+#include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/export_dialog.h"
@@ -83,23 +86,47 @@ bool stillOpen(const QPointer<ExportDialog> &dialog)
     return dialog && dialog->isOpen();
 }
 
-QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
-                      QString text, QPointer<ExportDialog> dialog)
+// What a save through the desktop's save dialog says.
+struct SaveWording
+{
+    QString title;
+    QString filter;
+    QString saved;
+    // The message, and a failure, stand on the success and the error colours.
+    bool coloured = true;
+};
+
+// Saves the bytes where the user chooses; the export dialog closes once they are saved, and stays when the user
+// cancelled or the save failed.
+QCoro::Task<> saveBytes(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, SaveWording wording,
+                        QString name, QByteArray bytes, QPointer<ExportDialog> dialog)
 {
     try {
-        const QByteArray bytes = CsvExport::savedFileBytes(text);
-        const QString name = CsvExport::proposedSaveName(project.name, QDateTime::currentMSecsSinceEpoch());
-        const QString title = u"Guardar CSV"_s;
-        const QString filter = u"Archivos CSV (*.csv)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
+        const std::optional<QString> path =
+            co_await context.platform->saveFile(parent, wording.title, name, wording.filter, bytes);
         if (!path || !stillOpen(dialog)) {
             co_return;
         }
-        context.messages->showMessage(u"CSV guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
+        if (wording.coloured) {
+            context.messages->showMessage(wording.saved, kSavedMessageMs, Theme::success, Qt::white);
+        } else {
+            context.messages->showMessage(wording.saved, kSavedMessageMs);
+        }
         dialog->dismiss();
     } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
+        const std::optional<QColor> background =
+            wording.coloured ? std::optional<QColor>(Theme::error) : std::optional<QColor>();
+        showFailure(viewPresent, context, u"Error al guardar: "_s, background);
     }
+}
+
+QCoro::Task<> saveCsv(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                      QString text, QPointer<ExportDialog> dialog)
+{
+    const SaveWording wording {u"Guardar CSV"_s, u"Archivos CSV (*.csv)"_s, u"CSV guardado exitosamente"_s};
+    const QString name = CsvExport::proposedSaveName(project.name, QDateTime::currentMSecsSinceEpoch());
+    const QByteArray bytes = CsvExport::savedFileBytes(text);
+    co_await saveBytes(parent, viewPresent, context, wording, name, bytes, dialog);
 }
 
 // Writes the bytes under this name in the documents folder and hands that file to the share sheet; the export
@@ -153,18 +180,34 @@ QCoro::Task<std::optional<QByteArray>> pdfBytes(QPointer<QWidget> parent, PdfExp
     co_return bytes;
 }
 
-QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
-                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
-                       QPointer<ExportDialog> dialog)
+// The PDF's bytes for an entry; nothing once making them failed (said with the entry's prefix) or was cancelled,
+// or the dialog closed meanwhile.
+QCoro::Task<std::optional<QByteArray>> pdfForEntry(QPointer<QWidget> parent, ViewPresent viewPresent,
+                                                   AppContext context, PdfExport::ReportLayout layout,
+                                                   std::shared_ptr<std::optional<QByteArray>> cache,
+                                                   QString failurePrefix, QPointer<ExportDialog> dialog)
 {
     std::optional<QByteArray> bytes;
     try {
         bytes = co_await pdfBytes(parent, layout, cache);
     } catch (...) {
-        showFailure(viewPresent, context, u"Error al compartir: "_s);
-        co_return;
+        showFailure(viewPresent, context, failurePrefix);
+        co_return std::nullopt;
     }
-    if (!bytes || !stillOpen(dialog)) {
+    if (!stillOpen(dialog)) {
+        bytes.reset();
+    }
+    co_return bytes;
+}
+
+QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
+                       QPointer<ExportDialog> dialog)
+{
+    const QString failurePrefix = u"Error al compartir: "_s;
+    const std::optional<QByteArray> bytes =
+        co_await pdfForEntry(parent, viewPresent, context, layout, cache, failurePrefix, dialog);
+    if (!bytes) {
         co_return;
     }
     const QString fileName = PdfExport::shareFileName(project.name);
@@ -177,23 +220,16 @@ QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCont
                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
                       QPointer<ExportDialog> dialog)
 {
-    try {
-        const std::optional<QByteArray> bytes = co_await pdfBytes(parent, layout, cache);
-        if (!bytes || !stillOpen(dialog)) {
-            co_return;
-        }
-        const QString title = u"Guardar PDF"_s;
-        const QString name = PdfExport::proposedSaveName(project);
-        const QString filter = u"Archivos PDF (*.pdf)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, *bytes);
-        if (!path || !stillOpen(dialog)) {
-            co_return;
-        }
-        context.messages->showMessage(u"PDF guardado exitosamente"_s, kSavedMessageMs);
-        dialog->dismiss();
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s);
+    const QString failurePrefix = u"Error al guardar: "_s;
+    const std::optional<QByteArray> bytes =
+        co_await pdfForEntry(parent, viewPresent, context, layout, cache, failurePrefix, dialog);
+    if (!bytes) {
+        co_return;
     }
+    const SaveWording wording {u"Guardar PDF"_s, u"Archivos PDF (*.pdf)"_s, u"PDF guardado exitosamente"_s, false};
+    const QString name = PdfExport::proposedSaveName(project);
+    const QByteArray data = *bytes;
+    co_await saveBytes(parent, viewPresent, context, wording, name, data, dialog);
 }
 
 QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context,
@@ -230,19 +266,91 @@ QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
 QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
                        QByteArray bytes, QPointer<ExportDialog> dialog)
 {
+    const SaveWording wording {u"Guardar Excel"_s, u"Libros de Excel (*.xlsx)"_s, u"Excel guardado exitosamente"_s};
+    const QString name = XlsxExport::proposedSaveName(project);
+    co_await saveBytes(parent, viewPresent, context, wording, name, bytes, dialog);
+}
+
+// What an export makes from the project's surveys, on a worker.
+template <typename T>
+using Writer = std::function<T(const QList<Survey> &, const BackgroundJob::Progress &)>;
+
+// One kind of export: what it writes from the project's surveys, on a worker, and what its dialog then offers.
+template <typename T>
+struct ExportKind
+{
+    QString title; // of the progress dialog and of the export dialog
+    QString preparing; // what the progress dialog says is under way
+    QList<ExportDialog::Entry> entries;
+    Writer<T> write;
+    // The action of the dialog's entry of that index, on what was written.
+    std::function<QCoro::Task<>(int, T, QPointer<ExportDialog>)> act;
+};
+
+// Reads the project's surveys and writes them, both on a worker through a connection of its own, under one
+// progress dialog: the window goes on meanwhile. Nothing when cancelled or when the window went away.
+template <typename T>
+QCoro::Task<std::optional<T>> readAndWrite(QPointer<QWidget> parent, QString projectId, QString title,
+                                           QString preparing, Writer<T> write)
+{
+    // The window's connection makes sure the file and its tables are there before a worker opens it.
+    DatabaseHelper::instance().database();
+    const QString path = DatabaseHelper::instance().databasePath();
+    // The progress dialog counts surveys, so their number is known before it shows.
+    auto count = [path, projectId] {
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+        return DatabaseHelper::countSurveys(*connection, projectId);
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<qint64> counting = Worker::run(std::move(count));
+    const qint64 total = co_await counting;
+    if (!parent) {
+        co_return std::nullopt;
+    }
+    const std::function<QString(qint64)> describe = [total, preparing](qint64 done) {
+        return surveysDone(done, total, preparing);
+    };
+    const std::function<T(const BackgroundJob::Progress &)> work = [path, projectId,
+                                                                     write](const BackgroundJob::Progress &progress) {
+        std::optional<QList<Survey>> surveys;
+        {
+            const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+            surveys = DatabaseHelper::readProjectSurveys(*connection, projectId, [&progress] { return progress(0); });
+        }
+        if (!surveys) {
+            throw ReportCancelled();
+        }
+        return write(*surveys, progress);
+    };
+    QCoro::Task<std::optional<T>> running = BackgroundJob::run<T>(parent.data(), title, describe, total, work);
+    std::optional<T> written = co_await running;
+    co_return written;
+}
+
+// The shape of every export: the surveys read and written off the window's thread, then the export dialog, whose
+// entries act on what was written until it is closed.
+template <typename T>
+QCoro::Task<> exportSurveys(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+                            ExportKind<T> kind)
+{
+    QPointer<ExportDialog> dialog;
+    std::optional<T> written;
     try {
-        const QString title = u"Guardar Excel"_s;
-        const QString name = XlsxExport::proposedSaveName(project);
-        const QString filter = u"Libros de Excel (*.xlsx)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
-        if (!path || !stillOpen(dialog)) {
+        QCoro::Task<std::optional<T>> running =
+            readAndWrite<T>(parent, project.id, kind.title, kind.preparing, kind.write);
+        written = co_await running;
+        if (!written || !viewPresent() || !parent) {
             co_return;
         }
-        context.messages->showMessage(u"Excel guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
-        dialog->dismiss();
+        dialog = new ExportDialog(parent, kind.title, kind.entries);
     } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s, Theme::error);
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
     }
+    const std::function<QCoro::Task<>(int)> act = [act = kind.act, result = std::move(*written), dialog](int choice) {
+        return act(choice, result, dialog);
+    };
+    co_await runDialog(dialog, act);
 }
 
 } // namespace
@@ -252,73 +360,40 @@ namespace ReportExport {
 QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    QString text;
-    try {
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar CSV"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el CSV"_s);
-        };
-        const std::function<QString(const BackgroundJob::Progress &)> work =
-            [surveys](const BackgroundJob::Progress &progress) { return CsvExport::buildCsvText(surveys, progress); };
-        std::optional<QString> built = co_await BackgroundJob::run<QString>(dialogParent, title, describe, total, work);
-        if (!built || !viewPresent() || !parent) {
-            co_return;
-        }
-        text = *built;
-        dialog = new ExportDialog(parent, u"Exportar CSV"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    ExportKind<QString> kind;
+    kind.title = u"Exportar CSV"_s;
+    kind.preparing = u"Preparando el CSV"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    kind.write = [](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+        return CsvExport::buildCsvText(surveys, progress);
+    };
+    kind.act = [=](int choice, QString text, QPointer<ExportDialog> dialog) {
         return choice == 0 ? shareCsv(parent, viewPresent, context, project, text, dialog)
                            : saveCsv(parent, viewPresent, context, project, text, dialog);
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    PdfExport::ReportLayout layout;
-    try {
-        // The group index comes from the same list as the rest of the report, so the two always agree.
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
+    ExportKind<PdfExport::ReportLayout> kind;
+    kind.title = u"Exportar PDF"_s;
+    kind.preparing = u"Preparando el informe"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                    {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
+                    {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
+    // The group index comes from the same list as the rest of the report, so the two always agree.
+    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
         const QImage logo(u":/images/logo_icon.png"_s);
         if (logo.isNull()) {
             throw Failure(u"No se pudo leer el logo de la aplicación"_s);
         }
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar PDF"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el informe"_s);
-        };
-        const std::function<PdfExport::ReportLayout(const BackgroundJob::Progress &)> work =
-            [project, surveys, logo](const BackgroundJob::Progress &progress) {
-                return PdfExport::layoutReport(project, surveys, logo, progress);
-            };
-        std::optional<PdfExport::ReportLayout> laidOut =
-            co_await BackgroundJob::run<PdfExport::ReportLayout>(dialogParent, title, describe, total, work);
-        if (!laidOut || !viewPresent() || !parent) {
-            co_return;
-        }
-        layout = *laidOut;
-        dialog = new ExportDialog(parent, u"Exportar PDF"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
-                                   {u"Imprimir"_s, u"print"_s, u"printEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
+        return PdfExport::layoutReport(project, surveys, logo, progress);
+    };
+    // The PDF's bytes are made at the first entry that needs them and kept for the others.
     auto cache = std::make_shared<std::optional<QByteArray>>();
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    kind.act = [=](int choice, PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog) {
         switch (choice) {
         case 0:
             return sharePdf(parent, viewPresent, context, project, layout, cache, dialog);
@@ -328,40 +403,21 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
             return printPdf(parent, viewPresent, context, layout, dialog);
         }
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    QPointer<ExportDialog> dialog;
-    QByteArray bytes;
-    try {
-        const QList<Survey> surveys = context.surveys->getSurveysByProject(project.id);
-        const qint64 total = surveys.size();
-        const QString title = u"Exportar Excel"_s;
-        const std::function<QString(qint64)> describe = [total](qint64 done) {
-            return surveysDone(done, total, u"Preparando el libro de Excel"_s);
-        };
-        // The workbook is written once; both entries hand out the same bytes.
-        const std::function<QByteArray(const BackgroundJob::Progress &)> work =
-            [project, surveys](const BackgroundJob::Progress &progress) {
-                return XlsxExport::workbookBytes(project, surveys, progress);
-            };
-        std::optional<QByteArray> written =
-            co_await BackgroundJob::run<QByteArray>(dialogParent, title, describe, total, work);
-        if (!written || !viewPresent() || !parent) {
-            co_return;
-        }
-        bytes = *written;
-        dialog = new ExportDialog(parent, u"Exportar Excel"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}});
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
-        co_return;
-    }
-    const std::function<QCoro::Task<>(int)> act = [=](int choice) {
+    ExportKind<QByteArray> kind;
+    kind.title = u"Exportar Excel"_s;
+    kind.preparing = u"Preparando el libro de Excel"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    // The workbook is written once; both entries hand out the same bytes.
+    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+        return XlsxExport::workbookBytes(project, surveys, progress);
+    };
+    kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) {
         if (choice == 0) {
             const QString fileName = XlsxExport::shareFileName(project.name);
             const QString message = u"Exportación Excel: "_s + project.name;
@@ -369,7 +425,7 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
         }
         return saveXlsx(parent, viewPresent, context, project, bytes, dialog);
     };
-    co_await runDialog(dialog, act);
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
 } // namespace ReportExport

@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 #include "ui/widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
@@ -39,14 +40,9 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
     , m_restore(new QPushButton(u"Restaurar"_s, this))
 {
     setObjectName(u"restoreBackupDialog"_s);
-    setWindowTitle(u"Restaurar Copia de Seguridad"_s);
     DialogBarrier::install(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    auto *heading = new QLabel(u"Restaurar Copia de Seguridad"_s, this);
-    heading->setFont(Theme::font(20));
-    column->addWidget(heading);
+    QVBoxLayout *column =
+        Widgets::dialogColumn(this, u"Restaurar Copia de Seguridad"_s, QMargins(24, 20, 24, 16), 12);
     auto *note = new WrappingLabel(
         entries.isEmpty()
             ? u"Aún no hay copias de seguridad. Se hacen solas al empezar cada día, antes de cada importación "

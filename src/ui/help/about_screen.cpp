@@ -35,16 +35,10 @@ AboutScreen::AboutScreen(AppContext context, QWidget *parent)
     : Screen(context, parent)
 {
     setTitle(u"Acerca de..."_s, true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QScrollArea *scroll = Widgets::pageScroll(u"aboutScroll"_s, this);
+    const Widgets::ScrollingPage page = Widgets::scrollingPage(this, u"aboutScroll"_s, 24);
     // The page has no control of its own: the page itself takes the keyboard, so the arrows scroll it.
-    scroll->setFocusPolicy(Qt::StrongFocus);
-    outer->addWidget(scroll);
-
-    auto *content = new CentredColumn(Theme::kContentWidth, 24);
-    content->setObjectName(u"screenBody"_s);
-    QVBoxLayout *column = content->column();
+    page.scroll->setFocusPolicy(Qt::StrongFocus);
+    QVBoxLayout *column = page.column;
     column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(0);
 
@@ -95,6 +89,4 @@ AboutScreen::AboutScreen(AppContext context, QWidget *parent)
     column->addLayout(signature);
     column->addSpacing(32);
     column->addStretch(1);
-
-    scroll->setWidget(content);
 }

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,15 +30,8 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     : Screen(context, parent)
 {
     setTitle(u"Ayuda"_s, true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QScrollArea *scroll = Widgets::pageScroll(u"helpScroll"_s, this);
-    outer->addWidget(scroll);
-    auto *content = new CentredColumn(Theme::kContentWidth, 16);
-    content->setObjectName(u"screenBody"_s);
-    QVBoxLayout *list = content->column();
+    QVBoxLayout *list = Widgets::scrollingPage(this, u"helpScroll"_s, 16).column;
     list->setSpacing(0);
-    scroll->setWidget(content);
 
     const auto addSection = [this, list](const QString &title, const QString &name) {
         auto *section = new CollapsibleSection(title);

@@ -31,6 +31,9 @@ protected:
     void setSubtitle(const QString &subtitle, const QFont &font);
     void addHeaderAction(QWidget *action);
     AppContext &context() { return m_context; }
+    // Centres a floating button at the screen's foot, margin above it; while a message shows at the window's foot
+    // the button moves up, so both stay usable.
+    void placeAtFoot(QWidget *button, int margin);
 
 private:
     AppContext m_context;

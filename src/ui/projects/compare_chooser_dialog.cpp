@@ -4,6 +4,7 @@
 #include "ui/surveys/show_filter_dialog.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/dialog_barrier.h"
+#include "ui/widgets/widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,15 +55,9 @@ CompareChooserDialog::CompareChooserDialog(QWidget *parent, const QList<Project>
     , m_compare(new QPushButton(u"Comparar"_s, this))
 {
     setObjectName(u"compareChooserDialog"_s);
-    setWindowTitle(u"Comparar proyectos"_s);
     DialogBarrier::install(this);
     setStyleSheet(dialogStyle());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 14);
-    column->setSpacing(10);
-    auto *heading = new QLabel(u"Comparar proyectos"_s, this);
-    heading->setFont(Theme::font(20));
-    column->addWidget(heading);
+    QVBoxLayout *column = Widgets::dialogColumn(this, u"Comparar proyectos"_s, QMargins(20, 18, 20, 14), 10);
     auto *help = new QLabel(u"Marque de 2 a 4 elementos. Cada proyecto puede limitarse a un rango de fechas "
                             u"(«Desde» incluye su día, «Hasta» no), y «+ Periodo» lo añade otra vez para "
                             u"comparar dos periodos."_s,

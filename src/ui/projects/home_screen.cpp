@@ -164,11 +164,7 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 
 void HomeScreen::placeCreateButton()
 {
-    m_create->adjustSize();
-    // Like a floating button, it moves up while a message shows at the window's foot, so both stay usable.
-    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
-    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 16 - lift);
-    m_create->raise();
+    placeAtFoot(m_create, 16);
     m_drawer->raise();
 }
 

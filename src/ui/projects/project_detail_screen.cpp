@@ -614,9 +614,5 @@ void ProjectDetailScreen::resizeEvent(QResizeEvent *event)
 
 void ProjectDetailScreen::placeNewSurveyButton()
 {
-    m_newSurvey->adjustSize();
-    // Moves up while a message shows at the window's foot, so both stay readable and usable.
-    const int lift = context().messages != nullptr ? context().messages->occupiedHeight() : 0;
-    m_newSurvey->move((width() - m_newSurvey->width()) / 2, height() - m_newSurvey->height() - 8 - lift);
-    m_newSurvey->raise();
+    placeAtFoot(m_newSurvey, 8);
 }

@@ -19,16 +19,10 @@ QDialog *infoDialogAlert(QWidget *parent)
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"infoDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Información"_s);
     // A click outside it closes it, as "Cerrar" does.
     DialogBarrier::install(dialog);
     dialog->setMinimumWidth(340);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(16);
-    auto *heading = new QLabel(u"Información"_s, dialog);
-    heading->setFont(Theme::font(20));
-    column->addWidget(heading);
+    QVBoxLayout *column = Widgets::dialogColumn(dialog, u"Información"_s, QMargins(24, 20, 24, 16), 16);
 
     struct Line
     {
@@ -90,6 +84,7 @@ QDialog *infoDialogAlert(QWidget *parent)
     // screen shows around it and a click there closes it.
     constexpr int kWidth = 400;
     const QMargins margins = column->contentsMargins();
+    const QWidget *heading = column->itemAt(0)->widget();
     const int linesHeight = rows->totalHeightForWidth(kWidth - margins.left() - margins.right());
     const int height = margins.top() + heading->sizeHint().height() + linesHeight + close->sizeHint().height()
         + 2 * column->spacing() + margins.bottom() + 4;

@@ -1,12 +1,10 @@
 #include "ui/surveys/radial_group.h"
 
-#include "core/visible_text.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -15,30 +13,12 @@ using namespace Qt::StringLiterals;
 
 RadialGroup::RadialGroup(const QString &name, const QString &label, const QList<Option> &options,
                          Qt::Orientation orientation, Validator validator, QWidget *parent)
-    : QWidget(parent)
-    , FormField(name, std::move(validator))
+    : QuestionBox(name, label, u"groupLabel"_s, QMargins(14, 10, 14, 10), 6, std::move(validator), parent)
     , m_orientation(orientation)
-    , m_label(new QLabel(label, this))
-    , m_box(new QVBoxLayout)
     , m_group(new QButtonGroup(this))
-    , m_error(new QLabel(this))
 {
-    setObjectName(name + u"Field"_s);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(label);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    m_box->setContentsMargins(14, 10, 14, 10);
-    m_box->setSpacing(6);
-    column->addLayout(m_box);
-
-    m_label->setObjectName(u"groupLabel"_s);
-    m_label->setWordWrap(true);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(Theme::font(14, QFont::Medium));
-    m_box->addWidget(m_label);
-    refreshLook();
 
     QBoxLayout *row = nullptr;
     if (orientation == Qt::Horizontal) {
@@ -62,12 +42,7 @@ RadialGroup::RadialGroup(const QString &name, const QString &label, const QList<
     if (orientation == Qt::Horizontal) {
         row->addStretch(1);
     }
-    m_box->addLayout(row);
-
-    m_error->setProperty("role", u"fieldError"_s);
-    m_error->setObjectName(u"errorLabel"_s);
-    m_error->hide();
-    column->addWidget(m_error);
+    box()->addLayout(row);
 
     connect(m_group, &QButtonGroup::idClicked, this, [this] {
         setFocus(Qt::MouseFocusReason);
@@ -99,19 +74,6 @@ void RadialGroup::setFieldValue(const QVariant &value)
     Q_EMIT valueChanged();
 }
 
-void RadialGroup::setErrorText(const QString &error)
-{
-    m_hasError = !error.isEmpty();
-    m_error->setText(error);
-    m_error->setVisible(m_hasError);
-    update();
-}
-
-QString RadialGroup::errorText() const
-{
-    return m_hasError ? m_error->text() : QString();
-}
-
 void RadialGroup::focusField()
 {
     focusAndReveal(this);
@@ -119,13 +81,8 @@ void RadialGroup::focusField()
 
 void RadialGroup::setLabel(const QString &label)
 {
-    m_label->setText(visibleText(label));
+    setLabelText(label);
     setAccessibleName(label);
-}
-
-QString RadialGroup::label() const
-{
-    return m_label->text();
 }
 
 int RadialGroup::chosenIndex() const
@@ -186,25 +143,20 @@ void RadialGroup::keyPressEvent(QKeyEvent *event)
 void RadialGroup::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    refreshLook();
+    showFocus(hasFocus());
 }
 
 void RadialGroup::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    refreshLook();
-}
-
-QRect RadialGroup::boxRect() const
-{
-    return m_box->geometry();
+    showFocus(hasFocus());
 }
 
 void RadialGroup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool focused = hasFocus();
-    paintFieldBox(painter, boxRect(), focused, m_hasError);
+    paintBox(painter, focused);
     if (focused) {
         // The option the arrow keys move from: the chosen one, or the first while none is chosen.
         const int current = qMax(0, chosenIndex());
@@ -218,12 +170,4 @@ void RadialGroup::paintEvent(QPaintEvent *)
             painter.drawRoundedRect(button, 8, 8);
         }
     }
-}
-
-void RadialGroup::refreshLook()
-{
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, hasFocus() ? Theme::primary : Theme::darkGrey);
-    m_label->setPalette(pal);
-    update();
 }

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "ui/widgets/form.h"
+#include "ui/surveys/question_box.h"
 
 #include <QList>
 #include <QPair>
-#include <QWidget>
 
 class QBoxLayout;
 class QButtonGroup;
-class QLabel;
 class QRadioButton;
-class QVBoxLayout;
 
 // One closed question: a framed, filled box with the question as its label and one radio button per
 // option. The value is the chosen option's code, none until one is chosen. The whole group is a single
 // stop for Tab; inside it the arrow keys move the choice and a digit chooses the option of that code.
-class RadialGroup final : public QWidget, public FormField
+class RadialGroup final : public QuestionBox
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RadialGroup)
@@ -28,12 +25,9 @@ public:
 
     QVariant fieldValue() const override;
     void setFieldValue(const QVariant &value) override;
-    void setErrorText(const QString &error) override;
     void focusField() override;
 
     void setLabel(const QString &label);
-    QString label() const;
-    QString errorText() const;
     Qt::Orientation orientation() const { return m_orientation; }
     QList<QRadioButton *> buttons() const { return m_buttons; }
 
@@ -49,14 +43,8 @@ protected:
 private:
     int chosenIndex() const;
     void choose(int index);
-    QRect boxRect() const;
-    void refreshLook();
 
     Qt::Orientation m_orientation;
-    QLabel *m_label;
-    QVBoxLayout *m_box;
     QButtonGroup *m_group;
     QList<QRadioButton *> m_buttons;
-    QLabel *m_error;
-    bool m_hasError = false;
 };

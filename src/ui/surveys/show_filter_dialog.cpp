@@ -50,17 +50,11 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
     , m_end(new QPushButton(this))
 {
     setObjectName(u"filterDialog"_s);
-    setWindowTitle(u"Filtrar encuestas"_s);
     // A click outside it counts as "Cancelar".
     DialogBarrier::install(this);
     setFixedWidth(340);
     setStyleSheet(dialogStyle());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 14);
-    column->setSpacing(12);
-    auto *heading = new QLabel(u"Filtrar encuestas"_s, this);
-    heading->setFont(Theme::font(20));
-    column->addWidget(heading);
+    QVBoxLayout *column = Widgets::dialogColumn(this, u"Filtrar encuestas"_s, QMargins(20, 18, 20, 14), 12);
     column->addWidget(caption(u"Seleccionar ISI:"_s, this));
 
     for (int first : {1, 4}) {

@@ -1,8 +1,5 @@
 #include "ui/surveys/text_field_answer.h"
 
-#include "core/visible_text.h"
-#include "ui/theme/theme.h"
-
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -15,27 +12,10 @@
 using namespace Qt::StringLiterals;
 
 TextFieldAnswer::TextFieldAnswer(const QString &name, const QString &label, Validator validator, QWidget *parent)
-    : QWidget(parent)
-    , FormField(name, std::move(validator))
-    , m_label(new QLabel(label, this))
-    , m_box(new QVBoxLayout)
+    : QuestionBox(name, label, u"fieldLabel"_s, QMargins(14, 10, 10, 8), 2, std::move(validator), parent)
     , m_edit(new QPlainTextEdit(this))
-    , m_error(new QLabel(this))
 {
-    setObjectName(name + u"Field"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    m_box->setContentsMargins(14, 10, 10, 8);
-    m_box->setSpacing(2);
-    column->addLayout(m_box);
-
-    m_label->setObjectName(u"fieldLabel"_s);
-    m_label->setWordWrap(true);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(Theme::font(14, QFont::Medium));
-    m_label->setBuddy(m_edit);
-    m_box->addWidget(m_label);
+    labelWidget()->setBuddy(m_edit);
 
     // The box around the editor is painted here, so the editor itself is bare.
     m_edit->setObjectName(u"answerEdit"_s);
@@ -50,16 +30,10 @@ TextFieldAnswer::TextFieldAnswer(const QString &name, const QString &label, Vali
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setStyleSheet(u"QPlainTextEdit#answerEdit { background: transparent; border: none; }"_s);
     m_edit->installEventFilter(this);
-    m_box->addWidget(m_edit);
+    box()->addWidget(m_edit);
     setFocusProxy(m_edit);
 
-    m_error->setProperty("role", u"fieldError"_s);
-    m_error->setObjectName(u"errorLabel"_s);
-    m_error->hide();
-    column->addWidget(m_error);
-
     connect(m_edit, &QPlainTextEdit::textChanged, this, &TextFieldAnswer::fitHeight);
-    refreshLook();
     fitHeight();
 }
 
@@ -78,19 +52,6 @@ void TextFieldAnswer::setFieldValue(const QVariant &value)
     m_edit->setPlainText(value.toString());
 }
 
-void TextFieldAnswer::setErrorText(const QString &error)
-{
-    m_hasError = !error.isEmpty();
-    m_error->setText(error);
-    m_error->setVisible(m_hasError);
-    update();
-}
-
-QString TextFieldAnswer::errorText() const
-{
-    return m_hasError ? m_error->text() : QString();
-}
-
 void TextFieldAnswer::focusField()
 {
     focusAndReveal(m_edit);
@@ -98,13 +59,8 @@ void TextFieldAnswer::focusField()
 
 void TextFieldAnswer::setLabel(const QString &label)
 {
-    m_label->setText(visibleText(label));
+    setLabelText(label);
     m_edit->setAccessibleName(label);
-}
-
-QString TextFieldAnswer::label() const
-{
-    return m_label->text();
 }
 
 void TextFieldAnswer::fitHeight()
@@ -147,18 +103,10 @@ void TextFieldAnswer::fitHeight()
     }
 }
 
-void TextFieldAnswer::refreshLook()
-{
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, m_edit->hasFocus() ? Theme::primary : Theme::darkGrey);
-    m_label->setPalette(pal);
-    update();
-}
-
 bool TextFieldAnswer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        refreshLook();
+        showFocus(m_edit->hasFocus());
     }
     if (watched == m_edit && event->type() == QEvent::Resize) {
         fitHeight();
@@ -176,6 +124,6 @@ void TextFieldAnswer::mousePressEvent(QMouseEvent *event)
 void TextFieldAnswer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintFieldBox(painter, m_box->geometry(), m_edit->hasFocus(), m_hasError);
+    paintBox(painter, m_edit->hasFocus());
 }
 

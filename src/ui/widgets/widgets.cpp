@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -137,6 +138,18 @@ QScrollArea *pageScroll(const QString &objectName, QWidget *parent)
     return scroll;
 }
 
+ScrollingPage scrollingPage(QWidget *screen, const QString &scrollName, int sideMargin)
+{
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *scroll = pageScroll(scrollName, screen);
+    outer->addWidget(scroll);
+    auto *content = new CentredColumn(Theme::kContentWidth, sideMargin);
+    content->setObjectName(u"screenBody"_s);
+    scroll->setWidget(content);
+    return {scroll, content->column()};
+}
+
 QWidget *loadingPage(QWidget *parent)
 {
     auto *page = new QWidget(parent);
@@ -165,6 +178,18 @@ QPushButton *dialogButton(const QString &text, const QString &objectName, const 
     button->setProperty("role", role);
     button->setAutoDefault(false);
     return button;
+}
+
+QVBoxLayout *dialogColumn(QDialog *dialog, const QString &title, const QMargins &margins, int spacing)
+{
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    auto *heading = new QLabel(title, dialog);
+    heading->setFont(Theme::font(20));
+    column->addWidget(heading);
+    return column;
 }
 
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing)
