@@ -21,11 +21,16 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int kBackupAtTheLatestMs = 1000;
 
 // The first start of each day backs the database up, on a worker: the window is usable meanwhile.
 QCoro::Task<> backUpDaily(QPointer<MessageBar> messages)
@@ -88,6 +93,16 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
     ProjectProvider projects;
     SurveyProvider surveys;
     MyApp window(projects, surveys, platform);
+    // The daily backup starts once the window is up: its first steps (a file read, a worker thread) and the copy
+    // itself stay out of the way of the first frame. A window not painted soon (started minimised) gets it anyway.
+    bool backupStarted = false;
+    const auto startBackup = [&window, &backupStarted] {
+        if (!std::exchange(backupStarted, true)) {
+            backUpDaily(window.messages());
+        }
+    };
+    connect(&window, &MyApp::firstPainted, &window, startBackup);
+    QTimer::singleShot(kBackupAtTheLatestMs, &window, startBackup);
     if (painted) {
         connect(&window, &MyApp::firstPainted, &window, [&window, &painted] { painted(window); });
     }
@@ -98,7 +113,6 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         window.raise();
         window.activateWindow();
     });
-    backUpDaily(window.messages());
     return QApplication::exec();
 }
 
