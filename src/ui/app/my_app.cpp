@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -46,26 +47,39 @@ QCoro::Task<> backUpDaily(QPointer<MessageBar> messages)
 
 } // namespace
 
-void MyApp::prepareToolkit(QApplication &app)
+void MyApp::setIdentity()
 {
     QApplication::setApplicationName(u"Tamsel"_s);
     QApplication::setOrganizationName(u"Tamsel"_s);
     QApplication::setApplicationVersion(QString::fromUtf16(BuildSettings::kVersion));
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf16(BuildSettings::kAppId));
+}
+
+void MyApp::prepareLook(QApplication &app)
+{
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
     ToolkitTranslations::install(app);
     Theme::apply(app);
 }
 
+void MyApp::prepareToolkit(QApplication &app)
+{
+    setIdentity();
+    prepareLook(app);
+}
+
 int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
 {
-    prepareToolkit(app);
-
-    // A second copy would keep its own idea of the current database file and of the imports running.
+    setIdentity();
+    // A second copy would keep its own idea of the current database file and of the imports running. Taking the
+    // lock waits for its file to reach the disk: the fonts and the theme are prepared meanwhile. The names it
+    // reads are set before and not touched again.
     SingleInstance instance(SingleInstance::defaultLockPath(), SingleInstance::defaultServerName());
-    if (!instance.claim()) {
+    QFuture<bool> locked = QtConcurrent::run([&instance] { return instance.takeLock(); });
+    prepareLook(app);
+    if (!locked.result()) {
         if (instance.handOver()) {
             return 0;
         }
@@ -75,6 +89,7 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         box.exec();
         return 1;
     }
+    instance.listen();
 
     DesktopPlatform platform;
     DatabaseHelper &database = DatabaseHelper::instance();

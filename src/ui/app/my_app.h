@@ -40,6 +40,11 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The program's names and version, for the settings, the data folder and the desktop.
+    static void setIdentity();
+    // prepareToolkit() without the names.
+    static void prepareLook(QApplication &app);
+
     AppContext m_context;
     bool m_painted = false;
 };
