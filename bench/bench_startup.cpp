@@ -1,5 +1,7 @@
 // Start-up as the program runs it (MyApp::run, the same call as main()), up to the first paint of the window,
-// then the process ends; bench/run times the whole process against bench_bare_window.
+// then the process ends; bench/run times the whole process against bench_bare_window. Prints "first_paint <ms>":
+// from the start of main() to the end of the first paint, which the whole process's time hides when work started
+// before the paint goes on after it (the program's exit waits for its workers).
 // Usage: bench_startup            (documents, data and preferences from HOME, as the program finds them)
 //        bench_startup fill <n>   (stores n projects in that database first, and makes the day's backup)
 #include "core/project.h"
@@ -11,6 +13,7 @@
 #include "ui/app/my_app.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -58,6 +61,8 @@ int fill(int count)
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QApplication app(argc, argv);
     if (app.arguments().value(1) == u"fill"_s) {
         QApplication::setApplicationName(u"Tamsel"_s);
@@ -65,7 +70,8 @@ int main(int argc, char *argv[])
         return fill(app.arguments().value(2).toInt());
     }
     qsizetype shown = 0;
-    const int status = MyApp::run(app, [&shown](MyApp &window) {
+    const int status = MyApp::run(app, [&shown, &sinceMain](MyApp &window) {
+        std::printf("first_paint %.1f\n", double(sinceMain.nsecsElapsed()) / 1e6);
         shown = window.context().projects->projects().size();
         QCoreApplication::quit();
     });
