@@ -3,7 +3,7 @@
 // first) runs, against the same loop left idle; then how long a save waits on a file another program holds.
 // Prints, per run, "gap_idle", "backup", "gap_startup", "gap_db_import" and "lock_wait", each in ms.
 // Usage: bench_backup [surveys] [runs]
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/failure.h"
 #include "services/backups.h"
 #include "services/database_transfer.h"
@@ -20,7 +20,6 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -47,30 +46,16 @@ double longestGap(const std::function<QCoro::Task<>()> &start)
 {
     bool done = false;
     std::exception_ptr failure;
-    // A timer due every millisecond: the loop turns at least that often unless something holds it.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    const StallProbe stalls;
     auto driver = drive(start, &done, &failure);
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    tick.stop();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
+    const double longest = stalls.longestMs();
     if (failure) {
         std::rethrow_exception(failure);
     }
-    return double(longest) / 1e6;
+    return longest;
 }
 
 // Starts the copy and reports the window's stall until it ends; the copy is counted from the call.
@@ -99,8 +84,8 @@ QCoro::Task<> importAndForget(QString path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int surveys = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int surveys = intArgument(argc, argv, 1, 100000);
+    const int runs = intArgument(argc, argv, 2, 5);
     try {
         GuiHarness harness; // the window, as at start-up
         DatabaseHelper &db = DatabaseHelper::instance();

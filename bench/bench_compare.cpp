@@ -1,7 +1,7 @@
 // Measures comparing four large projects: from "Comparar" until the comparison screen has been painted, with
 // the read of every item on a worker (one read each) and the statistics in one pass over the counts.
 // Usage: bench_compare [surveys per project] [repeats]
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/comparison.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
@@ -18,22 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QList<Survey> makeSurveys(const QString &projectId, int count, int shift)
-{
-    QList<Survey> surveys;
-    surveys.reserve(count);
-    const QDate first(2021, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        const int j = i + shift;
-        Survey s = sampleSurvey(projectId, 1 + j % 3, 1 + j / 3 % 3, 1 + j / 9 % 6);
-        s.createdAt = DateTime(first.addDays(i % 1460), qint64(i % 86400) * 1000000 + i % 1000);
-        s.origin = u"csv"_s;
-        s.openAnswer2 = u"Sugerencia número "_s + QString::number(i);
-        surveys.append(s);
-    }
-    return surveys;
-}
 
 // From the chooser's "Comparar" to the painted screen: read, tests, screen.
 double compareOnce(GuiHarness &h, const QList<ComparisonItem> &items, qint64 expected)
@@ -63,8 +47,8 @@ double compareOnce(GuiHarness &h, const QList<ComparisonItem> &items, qint64 exp
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+    const int count = intArgument(argc, argv, 1, 100000);
+    const int repeats = std::max(1, intArgument(argc, argv, 2, 5));
 
     GuiHarness h;
     h.app->resize(1100, 800);
@@ -73,7 +57,7 @@ int main(int argc, char *argv[])
     for (int p = 0; p < 4; ++p) {
         const Project project = sampleProject(u"Bench "_s + QString::number(p + 1));
         h.projects->addProject(project);
-        const QList<Survey> surveys = makeSurveys(project.id, count, p * 7);
+        const QList<Survey> surveys = spreadSurveys(project.id, count, p * 7);
         DatabaseHelper::instance().runTransaction(
             [&surveys](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, surveys); });
         whole.append(ComparisonItem {project.id, project.name, {}, {}});

@@ -1,6 +1,7 @@
 // The window's longest stall while 100,000 responses are imported from the home screen's row menu, as
 // the user starts it; then the same for a re-import. Prints "gap <ms>" and "gap_again <ms>" per run.
 // Usage: bench_freeze <sheet url> [runs]   (bench/run serves the sheet from another process)
+#include "bench_support.h"
 #include "core/project.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
@@ -9,9 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -31,35 +30,19 @@ double longestGap(GuiHarness &harness, const Project &project)
         std::fprintf(stderr, "no updateCsvAction in the row menu\n");
         std::exit(1);
     }
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    const StallProbe stalls;
     update->trigger();
     while (harness.messages.size() == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     // The steps after the message (listeners refreshing) count too.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    tick.stop();
+    settle(300);
+    const double longest = stalls.longestMs();
     if (harness.messages.last() != u"Datos actualizados desde CSV"_s) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(harness.messages.last()));
         std::exit(1);
     }
-    return double(longest) / 1e6;
+    return longest;
 }
 
 } // namespace
@@ -72,7 +55,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString url = QString::fromUtf8(argv[1]);
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = intArgument(argc, argv, 2, 5);
     for (int r = 0; r < runs; ++r) {
         GuiHarness harness;
         Project project = sampleProject(u"Curso"_s);

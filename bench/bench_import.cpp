@@ -3,7 +3,7 @@
 //        bench_import parse [responses] [runs]   the sheet reader alone (for profiles)
 //        bench_import file [responses] [runs]    the same responses imported from the sheet served on
 //                                                127.0.0.1 and from a file, each into an empty project
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/ulid.h"
 #include "services/csv_reader.h"
 #include "services/google_sheets_service.h"
@@ -146,8 +146,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString mode = app.arguments().value(1);
-    const int responses = argc > 2 ? std::atoi(argv[2]) : 100000;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int responses = intArgument(argc, argv, 2, 100000);
+    const int runs = intArgument(argc, argv, 3, 5);
     std::fflush(stdout);
     if (mode == u"reads"_s) {
         return reads(responses, runs);

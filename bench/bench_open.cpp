@@ -6,46 +6,27 @@
 //   rss_home <MB>, rss_project <MB>, rss_closed <MB>   resident memory on the home screen, with the project
 //                      screen open, and after it closed
 // Usage: bench_open <database file> <project id>   (documents and preferences beside the file)
+#include "bench_support.h"
 #include "core/project.h"
 #include "platform/desktop_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
-#include "storage/preferences.h"
 #include "ui/app/my_app.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/project_detail_screen.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class FolderHost final : public StorageHost
-{
-public:
-    explicit FolderHost(const QString &folder)
-        : m_folder(folder)
-        , m_preferences(QDir(folder).filePath(u"preferences.ini"_s))
-    {
-    }
-    QString documentsFolder() override { return m_folder; }
-    QString dataFolder() override { return QDir(m_folder).filePath(u"datos"_s); }
-    Preferences &preferences() override { return m_preferences; }
-
-private:
-    QString m_folder;
-    Preferences m_preferences;
-};
 
 // Resident memory in MB, as the system counts it (Linux; 0 elsewhere).
 double residentMb()
@@ -78,15 +59,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
 
 } // namespace
 
@@ -123,19 +95,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-    clock.restart();
-    last = 0;
+    const StallProbe stalls;
     auto *screen = static_cast<ProjectDetailScreen *>(
         window.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(*project)));
     PaintWatch firstFrame;
@@ -147,7 +107,7 @@ int main(int argc, char *argv[])
     window.repaint();
     const double open = double(clock.nsecsElapsed()) / 1e6;
     settle(200);
-    tick.stop();
+    const double openGap = stalls.longestMs();
     const double shown = residentMb();
     screen->removeEventFilter(&firstFrame);
     window.navigator()->pop();
@@ -156,6 +116,6 @@ int main(int argc, char *argv[])
     const double closed = residentMb();
 
     std::printf("first_frame %.1f\nopen %.1f\nopen_gap %.1f\nrss_home %.1f\nrss_project %.1f\nrss_closed %.1f\n",
-                double(firstFrame.painted) / 1e6, open, double(longest) / 1e6, home, shown, closed);
+                double(firstFrame.painted) / 1e6, open, openGap, home, shown, closed);
     return 0;
 }

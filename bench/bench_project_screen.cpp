@@ -1,7 +1,7 @@
 // Measures the project screen with one very large project: opening it, a refresh, a change of sort or filter,
 // and scrolling (with the heap allocations made while the list paints).
 // Usage: bench_project_screen [surveys] [repeats]
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -46,40 +46,17 @@ void operator delete(void *p, std::size_t) noexcept
     std::free(p);
 }
 
-namespace {
-
-QList<Survey> makeSurveys(const QString &projectId, int count)
-{
-    QList<Survey> surveys;
-    surveys.reserve(count);
-    const QDate first(2021, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        // Spread over four years, both origins, every answer combination.
-        const int q1 = 1 + i % 3;
-        const int q2 = 1 + i / 3 % 3;
-        const int q3 = 1 + i / 9 % 6;
-        Survey s = sampleSurvey(projectId, q1, q2, q3);
-        s.createdAt = DateTime(first.addDays(i % 1460), qint64(i % 86400) * 1000000 + i % 1000);
-        s.origin = i % 4 == 0 ? u"local"_s : u"csv"_s;
-        s.openAnswer2 = u"Sugerencia número "_s + QString::number(i);
-        surveys.append(s);
-    }
-    return surveys;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+    const int count = intArgument(argc, argv, 1, 100000);
+    const int repeats = std::max(1, intArgument(argc, argv, 2, 5));
 
     GuiHarness h;
     h.app->resize(1100, 800);
     const Project project = sampleProject(u"Bench"_s);
     h.projects->addProject(project);
-    const QList<Survey> surveys = makeSurveys(project.id, count);
+    const QList<Survey> surveys = spreadSurveys(project.id, count, 0, true);
     DatabaseHelper::instance().runTransaction(
         [&surveys](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, surveys); });
     std::printf("surveys in the project: %d, repeats: %d (median shown)\n", count, repeats);

@@ -2,7 +2,7 @@
 // size) and the CSV of a very large one, each after reading the surveys from the database.
 // Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
 //        bench_reports xlsx [surveys] [repeats]   the Excel workbook alone (bench/run reads its peak memory)
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/isi_calculator.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
@@ -54,6 +54,25 @@ QList<Survey> storedSurveys(const Project &project, int count, double *readMs)
     return read;
 }
 
+// A fresh database with one project whose surveys come from a published sheet, `count` of them stored; gives
+// them as the reports get them.
+struct StoredProject
+{
+    Project project;
+    QList<Survey> surveys;
+    double readMs = 0;
+};
+
+StoredProject storeSheetProject(FakePlatform &platform, const QString &name, int count)
+{
+    resetDatabase(platform);
+    DatabaseHelper::instance().database();
+    StoredProject stored {sampleProject(name), {}, 0};
+    stored.project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
+    stored.surveys = storedSurveys(stored.project, count, &stored.readMs);
+    return stored;
+}
+
 // The process's peak memory so far in MiB (Linux only; -1 elsewhere).
 double peakMiB()
 {
@@ -74,12 +93,7 @@ double peakMiB()
 int workbook(int surveys, int repeats)
 {
     FakePlatform platform;
-    resetDatabase(platform);
-    DatabaseHelper::instance().database();
-    Project project = sampleProject(u"Encuesta nacional"_s);
-    project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
-    double readMs = 0;
-    const QList<Survey> input = storedSurveys(project, surveys, &readMs);
+    const StoredProject stored = storeSheetProject(platform, u"Encuesta nacional"_s, surveys);
     const double before = peakMiB();
     std::vector<double> writeMs;
     std::vector<double> cpuMs;
@@ -87,10 +101,10 @@ int workbook(int surveys, int repeats)
     for (int r = 0; r < repeats; ++r) {
         // The processor time too: on a shared machine the wall time also counts the waits for a core.
         const std::clock_t start = std::clock();
-        writeMs.push_back(timeMs([&] { bytes = XlsxExport::workbookBytes(project, input).size(); }));
+        writeMs.push_back(timeMs([&] { bytes = XlsxExport::workbookBytes(stored.project, stored.surveys).size(); }));
         cpuMs.push_back(1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
     }
-    std::printf("read %6d surveys:          %9.1f ms\n", surveys, readMs);
+    std::printf("read %6d surveys:          %9.1f ms\n", surveys, stored.readMs);
     std::printf("xlsx %.1f\nxlsx_cpu %.1f\n", median(writeMs), median(cpuMs));
     std::printf("Excel workbook:               %9.1f ms, %.1f MiB\n", median(writeMs), double(bytes) / (1024 * 1024));
     std::printf("xlsx_peak_before %.1f\nxlsx_peak_after %.1f\n", before, peakMiB());
@@ -105,22 +119,17 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (app.arguments().value(1) == u"xlsx"_s) {
-        return workbook(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 3);
+        return workbook(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
     }
     Theme::registerFonts();
-    const int pdfSurveys = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int csvSurveys = argc > 2 ? std::atoi(argv[2]) : 100000;
-    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int pdfSurveys = intArgument(argc, argv, 1, 10000);
+    const int csvSurveys = intArgument(argc, argv, 2, 100000);
+    const int repeats = intArgument(argc, argv, 3, 3);
     std::printf("PDF of %d surveys, CSV of %d surveys, repeats: %d (median shown)\n", pdfSurveys, csvSurveys,
                 repeats);
 
     FakePlatform platform;
-    resetDatabase(platform);
-    DatabaseHelper::instance().database();
-    Project project = sampleProject(u"Evaluación del curso de Cálculo"_s);
-    project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
-    double pdfReadMs = 0;
-    const QList<Survey> pdfInput = storedSurveys(project, pdfSurveys, &pdfReadMs);
+    const StoredProject pdf = storeSheetProject(platform, u"Evaluación del curso de Cálculo"_s, pdfSurveys);
     const QImage logo(u":/images/logo_icon.png"_s);
 
     std::vector<double> layoutMs, writeMs;
@@ -128,13 +137,13 @@ int main(int argc, char *argv[])
     qsizetype bytes = 0;
     for (int r = 0; r < repeats; ++r) {
         PdfExport::ReportLayout layout;
-        layoutMs.push_back(timeMs([&] { layout = PdfExport::layoutReport(project, pdfInput, logo); }));
-        QByteArray pdf;
-        writeMs.push_back(timeMs([&] { pdf = PdfExport::writePdf(layout); }));
+        layoutMs.push_back(timeMs([&] { layout = PdfExport::layoutReport(pdf.project, pdf.surveys, logo); }));
+        QByteArray written;
+        writeMs.push_back(timeMs([&] { written = PdfExport::writePdf(layout); }));
         pages = layout.pages.size();
-        bytes = pdf.size();
+        bytes = written.size();
     }
-    std::printf("read %6d surveys:          %9.1f ms\n", pdfSurveys, pdfReadMs);
+    std::printf("read %6d surveys:          %9.1f ms\n", pdfSurveys, pdf.readMs);
     std::printf("PDF layout:                   %9.1f ms\n", median(layoutMs));
     std::printf("PDF bytes:                    %9.1f ms\n", median(writeMs));
     std::printf("PDF total (layout + bytes):   %9.1f ms, %lld pages, %.1f MiB\n",

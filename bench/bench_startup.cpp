@@ -1,19 +1,19 @@
-// Start-up as main() runs it, up to the first paint of the window, then the process ends; bench/run times
-// the whole process against bench_bare_window. Keep the steps in line with src/main.cpp.
-// Usage: bench_startup            (documents and preferences from HOME, as the program finds them)
-//        bench_startup fill <n>   (stores n projects in that database first)
-#include "core/failure.h"
+// Start-up as the program runs it (MyApp::run, the same call as main()), up to the first paint of the window,
+// then the process ends; bench/run times the whole process against bench_bare_window. Prints "first_paint <ms>":
+// from the start of main() to the end of the first paint, which the whole process's time hides when work started
+// before the paint goes on after it (the program's exit waits for its workers).
+// Usage: bench_startup            (documents, data and preferences from HOME, as the program finds them)
+//        bench_startup fill <n>   (stores n projects in that database first, and makes the day's backup)
 #include "core/project.h"
-#include "core/survey.h"
 #include "core/ulid.h"
 #include "platform/desktop_platform.h"
 #include "providers/project_provider.h"
-#include "providers/survey_provider.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "ui/app/my_app.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -21,17 +21,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FirstPaint final : public QObject
+QCoro::Task<> backUpToday(bool *done, bool *failed)
 {
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
+    try {
+        co_await Backups::backUpDaily();
+    } catch (...) {
+        *failed = true;
     }
-};
+    *done = true;
+}
 
 int fill(int count)
 {
@@ -49,40 +47,35 @@ int fill(int count)
             DatabaseHelper::instance().insertProject(p);
         }
     });
-    return 0;
+    // The day's backup is made here, so that the timed starts are the usual ones, not the first of the day.
+    bool done = false;
+    bool failed = false;
+    backUpToday(&done, &failed);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return failed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Tamsel"_s);
-    QApplication::setOrganizationName(u"Tamsel"_s);
     if (app.arguments().value(1) == u"fill"_s) {
+        QApplication::setApplicationName(u"Tamsel"_s);
+        QApplication::setOrganizationName(u"Tamsel"_s);
         return fill(app.arguments().value(2).toInt());
     }
-    MyApp::prepareToolkit(app);
-
-    DesktopPlatform platform;
-    DatabaseHelper &database = DatabaseHelper::instance();
-    database.setHost(&platform);
-    try {
-        DatabaseHelper::initializeEngine();
-        database.database();
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", qPrintable(describeCurrentFailure()));
-        return 1;
-    }
-
-    ProjectProvider projects;
-    SurveyProvider surveys;
-    MyApp window(projects, surveys, platform);
-    FirstPaint watcher;
-    window.installEventFilter(&watcher);
-    window.show();
-    const int status = QApplication::exec();
-    if (projects.projects().isEmpty()) {
+    qsizetype shown = 0;
+    const int status = MyApp::run(app, [&shown, &sinceMain](MyApp &window) {
+        std::printf("first_paint %.1f\n", double(sinceMain.nsecsElapsed()) / 1e6);
+        shown = window.context().projects->projects().size();
+        QCoreApplication::quit();
+    });
+    if (status == 0 && shown == 0) {
         std::fprintf(stderr, "no projects were loaded\n");
         return 1;
     }

@@ -4,12 +4,12 @@
 //        crash_import serve <dir>                        (writes <dir>/port, serves /pub until killed)
 //        crash_import import <db> <url> <project id>
 //        crash_import check <db> <project id> <responses> (prints "intact <surveys>" or "broken ...")
+#include "bench_support.h"
 #include "core/failure.h"
 #include "core/ulid.h"
 #include "services/google_sheets_service.h"
 #include "sheet_maker.h"
 #include "storage/database_helper.h"
-#include "storage/preferences.h"
 #include "support/run_sync.h"
 #include "support/sheet_server.h"
 
@@ -26,23 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class FolderHost final : public StorageHost
-{
-public:
-    explicit FolderHost(const QString &folder)
-        : m_folder(folder)
-        , m_preferences(QDir(folder).filePath(u"preferences.ini"_s))
-    {
-    }
-    QString documentsFolder() override { return m_folder; }
-    QString dataFolder() override { return QDir(m_folder).filePath(u"datos"_s); }
-    Preferences &preferences() override { return m_preferences; }
-
-private:
-    QString m_folder;
-    Preferences m_preferences;
-};
 
 // Points the database singleton at the given file.
 void useDatabase(FolderHost &host, const QString &path)

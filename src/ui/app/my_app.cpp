@@ -1,33 +1,134 @@
 #include "ui/app/my_app.h"
 
 #include "build_settings.h"
+#include "core/failure.h"
 #include "core/project.h"
 #include "core/survey.h"
+#include "platform/desktop_platform.h"
+#include "providers/project_provider.h"
+#include "providers/survey_provider.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/button_keys.h"
+#include "ui/app/single_instance.h"
 #include "ui/app/toolkit_translations.h"
 #include "ui/navigation/navigator.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/message_bar.h"
 
 #include <QApplication>
-
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
-void MyApp::prepareToolkit(QApplication &app)
+namespace {
+
+constexpr int kBackupAtTheLatestMs = 1000;
+
+// The first start of each day backs the database up, on a worker: the window is usable meanwhile.
+QCoro::Task<> backUpDaily(QPointer<MessageBar> messages)
+{
+    try {
+        co_await Backups::backUpDaily();
+    } catch (...) {
+        if (messages) {
+            messages->showMessage(u"No se pudo hacer la copia de seguridad diaria: "_s + describeCurrentFailure());
+        }
+    }
+}
+
+} // namespace
+
+void MyApp::setIdentity()
 {
     QApplication::setApplicationName(u"Tamsel"_s);
     QApplication::setOrganizationName(u"Tamsel"_s);
     QApplication::setApplicationVersion(QString::fromUtf16(BuildSettings::kVersion));
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf16(BuildSettings::kAppId));
+}
+
+void MyApp::prepareLook(QApplication &app)
+{
     qRegisterMetaType<Project>();
     qRegisterMetaType<Survey>();
     ToolkitTranslations::install(app);
     Theme::apply(app);
+}
+
+void MyApp::prepareToolkit(QApplication &app)
+{
+    setIdentity();
+    prepareLook(app);
+}
+
+int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
+{
+    setIdentity();
+    // A second copy would keep its own idea of the current database file and of the imports running. Taking the
+    // lock waits for its file to reach the disk: the fonts and the theme are prepared meanwhile. The names it
+    // reads are set before and not touched again.
+    SingleInstance instance(SingleInstance::defaultLockPath(), SingleInstance::defaultServerName());
+    QFuture<bool> locked = QtConcurrent::run([&instance] { return instance.takeLock(); });
+    prepareLook(app);
+    if (!locked.result()) {
+        if (instance.handOver()) {
+            return 0;
+        }
+        QMessageBox box(QMessageBox::Warning, u"Tamsel"_s,
+                        u"Tamsel ya está abierto, pero no responde. Ciérrelo e inténtelo de nuevo."_s,
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    instance.listen();
+
+    DesktopPlatform platform;
+    DatabaseHelper &database = DatabaseHelper::instance();
+    database.setHost(&platform);
+    try {
+        DatabaseHelper::initializeEngine();
+        database.database();
+    } catch (...) {
+        // Without its database the program cannot work; say why instead of vanishing.
+        QMessageBox box(QMessageBox::Critical, u"Tamsel"_s,
+                        u"No se pudo abrir la base de datos.\n\n"_s + describeCurrentFailure(), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    ProjectProvider projects;
+    SurveyProvider surveys;
+    MyApp window(projects, surveys, platform);
+    // The daily backup starts once the window is up: its first steps (a file read, a worker thread) and the copy
+    // itself stay out of the way of the first frame. A window not painted soon (started minimised) gets it anyway.
+    bool backupStarted = false;
+    const auto startBackup = [&window, &backupStarted] {
+        if (!std::exchange(backupStarted, true)) {
+            backUpDaily(window.messages());
+        }
+    };
+    connect(&window, &MyApp::firstPainted, &window, startBackup);
+    QTimer::singleShot(kBackupAtTheLatestMs, &window, startBackup);
+    if (painted) {
+        connect(&window, &MyApp::firstPainted, &window, [&window, &painted] { painted(window); });
+    }
+    window.show();
+    connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    return QApplication::exec();
 }
 
 MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformServices &platform, QWidget *parent)
@@ -58,4 +159,15 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
         m_context.messages->showMessage(u"La base de datos es de solo lectura: no se podrán guardar cambios"_s,
                                         2 * MessageBar::kDefaultMs);
     }
+}
+
+bool MyApp::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        // Told once the whole frame is done: the paint of the children follows this one.
+        m_painted = true;
+        QMetaObject::invokeMethod(this, &MyApp::firstPainted, Qt::QueuedConnection);
+    }
+    return handled;
 }

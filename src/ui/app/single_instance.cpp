@@ -47,11 +47,28 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
+    if (!takeLock()) {
+        return false;
+    }
+    listen();
+    return true;
+}
+
+bool SingleInstance::takeLock()
+{
     QDir().mkpath(QFileInfo(m_lock.fileName()).absolutePath());
     if (!m_lock.tryLock(0)) {
         // Only a lock held by a live copy stops this one; a folder that cannot take the lock must not keep the
         // user from the program.
         return m_lock.error() != QLockFile::LockFailedError;
+    }
+    return true;
+}
+
+void SingleInstance::listen()
+{
+    if (!m_lock.isLocked() || m_server != nullptr) {
+        return;
     }
     // The lock is ours, so a socket file still there was left by a copy that crashed.
     QLocalServer::removeServer(m_serverName);
@@ -60,7 +77,6 @@ bool SingleInstance::claim()
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::_readRequest);
     // Without the socket this copy still works; later copies then only fail to bring it forward.
     m_server->listen(m_serverName);
-    return true;
 }
 
 bool SingleInstance::handOver(int timeoutMs) const

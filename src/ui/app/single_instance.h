@@ -25,6 +25,11 @@ public:
     // False when another copy runs. True when the lock is ours (the socket then listens for later copies), and
     // also when the lock file cannot be made at all.
     bool claim();
+    // The two halves of claim(). The lock alone, from any thread: taking it flushes the lock file to the disk,
+    // a wait that start-up spends on other work meanwhile.
+    bool takeLock();
+    // Then, from the thread the object lives in, the socket (when the lock is ours).
+    void listen();
     // For a later copy: asks the running one to come to the front; true when it answered.
     bool handOver(int timeoutMs = 3000) const;
 

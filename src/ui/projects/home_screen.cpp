@@ -33,10 +33,7 @@ using namespace Qt::StringLiterals;
 
 HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     : Screen(context, parent)
-    , m_search(new QLineEdit)
-    , m_list(new QListView)
     , m_model(new ProjectListModel(*context.projects, this))
-    , m_create(new SaveButton(u"Crear Proyecto"_s, this))
     , m_linkFields(std::make_shared<LinkFieldMap>())
 {
     setTitle(u"Proyectos"_s);
@@ -46,7 +43,11 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // Built from the top down: a widget moved into a styled parent is restyled with everything inside it.
     auto *body = new QWidget;
+    outer->addWidget(Widgets::centredColumn(body, Theme::kContentWidth, this));
+    m_search = new QLineEdit(body);
+    m_list = new QListView(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 80);
     column->setSpacing(12);
@@ -78,24 +79,14 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     m_list->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
     column->addWidget(m_list, 1);
-    outer->addWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    m_create = new SaveButton(u"Crear Proyecto"_s, this);
     m_create->raise();
-
-    m_drawer = new HomeEndDrawer(
-        this, [this] { _exportDatabase(); }, [this] { _importDatabase(); }, [this] { _restoreBackup(); },
-        [this] { this->context().navigator->pushNamed(u"/help"_s); },
-        [this] { this->context().navigator->pushNamed(u"/about"_s); });
-    // After the database file entries, before help and about.
-    m_drawer->insertEntry(3, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
-        QPointer<HomeScreen> self(this);
-        CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
-    });
 
     // Reading order: search, list, create; the header's menu closes the round.
     setTabOrder(m_search, m_list);
     setTabOrder(m_list, m_create);
 
-    connect(menu, &QToolButton::clicked, m_drawer, &EndDrawer::open);
+    connect(menu, &QToolButton::clicked, this, [this] { drawer()->open(); });
     connect(m_search, &QLineEdit::textChanged, m_model, &ProjectListModel::setSearchText);
     connect(m_create, &QPushButton::clicked, this, [this] { this->context().navigator->pushNamed(u"/project-form"_s); });
     connect(m_list, &QListView::activated, this, &HomeScreen::openProject);
@@ -117,6 +108,24 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
         // Told once the window is up: an empty list alone would not say that the projects failed to load.
         QTimer::singleShot(0, this, [this, text = *failure] { this->context().messages->showMessage(u"Error: "_s + text); });
     }
+}
+
+HomeEndDrawer *HomeScreen::drawer()
+{
+    // Made the first time it is asked for: the first frame has no use for it.
+    if (m_drawer == nullptr) {
+        m_drawer = new HomeEndDrawer(
+            this, [this] { _exportDatabase(); }, [this] { _importDatabase(); }, [this] { _restoreBackup(); },
+            [this] { this->context().navigator->pushNamed(u"/help"_s); },
+            [this] { this->context().navigator->pushNamed(u"/about"_s); });
+        // After the database file entries, before help and about.
+        m_drawer->insertEntry(3, u"Comparar Proyectos"_s, u"group"_s, u"compareEntryButton"_s, [this] {
+            QPointer<HomeScreen> self(this);
+            CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
+        });
+        m_drawer->setDatabaseName(m_shownDbName);
+    }
+    return m_drawer;
 }
 
 void HomeScreen::addLinkFieldEntries(const QList<Project> &shown)
@@ -149,7 +158,7 @@ void HomeScreen::updateListFocusPolicy()
 
 bool HomeScreen::handleEscape()
 {
-    if (m_drawer->isOpen()) {
+    if (m_drawer != nullptr && m_drawer->isOpen()) {
         m_drawer->close();
         return true;
     }
@@ -165,7 +174,9 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 void HomeScreen::placeCreateButton()
 {
     placeAtFoot(m_create, 16);
-    m_drawer->raise();
+    if (m_drawer != nullptr) {
+        m_drawer->raise();
+    }
 }
 
 void HomeScreen::openProject(const QModelIndex &index)
@@ -296,7 +307,9 @@ void HomeScreen::_loadDbName()
     }
     m_shownDbName = shown;
     setSubtitle(shown, Theme::monoFont(13));
-    m_drawer->setDatabaseName(shown);
+    if (m_drawer != nullptr) {
+        m_drawer->setDatabaseName(shown);
+    }
 }
 
 QCoro::Task<> HomeScreen::_importDatabase()

@@ -27,7 +27,8 @@ public:
 
     QString shownDatabaseName() const { return m_shownDbName; }
     ProjectListModel *model() const { return m_model; }
-    HomeEndDrawer *drawer() const { return m_drawer; }
+    // The drawer, made on first use.
+    HomeEndDrawer *drawer();
     const LinkFields &linkFields() const { return m_linkFields; }
 
     // The row menu; its entries are named after their values ("editAction", "updateCsvAction", ...).
@@ -59,7 +60,7 @@ private:
     QListView *m_list;
     ProjectListModel *m_model;
     SaveButton *m_create;
-    HomeEndDrawer *m_drawer;
+    HomeEndDrawer *m_drawer = nullptr;
     QString m_shownDbName;
     LinkFields m_linkFields;
 };

@@ -65,10 +65,15 @@ int ProjectListModel::rowOf(const QString &projectId) const
 void ProjectListModel::rebuild()
 {
     beginResetModel();
-    m_shown.clear();
-    for (const Project &p : m_provider.projects()) {
-        if (m_query.isEmpty() || p.name.toLower().contains(m_query) || p.id.toLower().contains(m_query)) {
-            m_shown.append(p);
+    if (m_query.isEmpty()) {
+        // Every project: the provider's list is shared, not copied row by row.
+        m_shown = m_provider.projects();
+    } else {
+        m_shown.clear();
+        for (const Project &p : m_provider.projects()) {
+            if (p.name.toLower().contains(m_query) || p.id.toLower().contains(m_query)) {
+                m_shown.append(p);
+            }
         }
     }
     endResetModel();

@@ -1,7 +1,6 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -9,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QResource>
 #include <QSet>
 
 #include <algorithm>
@@ -16,6 +16,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A folder of the resources, whose entry names QResource gives only to subclasses: cheaper than a QDir listing,
+// which makes a file entry for each.
+class ResourceFolder final : public QResource
+{
+public:
+    using QResource::children;
+    using QResource::QResource;
+};
 
 // Paints a single-colour icon in the requested colour from the alpha masks made at build time
 // (":/icons/<name>_<pixels>.png"). A size without its own mask is scaled down from the next larger one, so icons
@@ -54,25 +63,36 @@ public:
     QIconEngine *clone() const override { return new TintedMaskEngine(m_name, m_color); }
 
 private:
+    // The sizes of every icon's masks ("menu_24.png" gives 24 for "menu"), smallest first, read from the
+    // resources in one pass the first time: a filtered listing for each icon cost more than its paint.
+    static const QHash<QString, QList<int>> &sizesByName()
+    {
+        static const QHash<QString, QList<int>> sizes = [] {
+            QHash<QString, QList<int>> found;
+            for (const QString &file : ResourceFolder(u":/icons"_s).children()) {
+                const qsizetype cut = file.lastIndexOf(u'_');
+                if (cut < 0 || !file.endsWith(u".png"_s)) {
+                    continue;
+                }
+                bool ok = false;
+                const int px = QStringView(file).sliced(cut + 1).chopped(4).toInt(&ok);
+                if (ok) {
+                    found[file.left(cut)].append(px);
+                }
+            }
+            for (QList<int> &list : found) {
+                std::sort(list.begin(), list.end());
+            }
+            return found;
+        }();
+        return sizes;
+    }
+
     // The smallest mask at least `pixels` wide, or the largest there is.
     static QImage mask(const QString &name, int pixels)
     {
-        static QHash<QString, QList<int>> sizesByName;
-        auto found = sizesByName.constFind(name);
-        if (found == sizesByName.constEnd()) {
-            QList<int> sizes;
-            const QString prefix = name + u'_';
-            for (const QString &file : QDir(u":/icons"_s).entryList({prefix + u"*.png"_s}, QDir::Files)) {
-                bool ok = false;
-                const int px = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
-                if (ok) {
-                    sizes.append(px);
-                }
-            }
-            std::sort(sizes.begin(), sizes.end());
-            found = sizesByName.insert(name, sizes);
-        }
-        if (found->isEmpty()) {
+        const auto found = sizesByName().constFind(name);
+        if (found == sizesByName().constEnd() || found->isEmpty()) {
             return {};
         }
         const auto fit = std::lower_bound(found->cbegin(), found->cend(), pixels);
@@ -106,7 +126,16 @@ void ensureFont(const char *file)
         return;
     }
     loaded.insert(file);
-    QFontDatabase::addApplicationFont(u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s);
+    const QString path = u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s;
+    // Read in place from the program's image when stored uncompressed: a copy of half a megabyte costs a page
+    // fault every 4 KB, and the font database keeps the bytes for the program's whole life anyway.
+    const QResource stored(path);
+    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression) {
+        QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(stored.data()), stored.size()));
+    } else {
+        QFontDatabase::addApplicationFont(path);
+    }
 }
 
 } // namespace
