@@ -15,12 +15,14 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -255,16 +257,27 @@ private Q_SLOTS:
         screen->findChild<QPushButton *>(u"exportPdfButton"_s)->click();
         QTRY_VERIFY2(QFile::exists(pdfPath), qPrintable(h->messages.join(u'\n')));
         QCOMPARE(h->platform.lastSaveTitle, u"Guardar PDF"_s);
-        const QString text = pdfText(pdfPath);
-        for (const QString &expected : {u"Comparación de proyectos"_s, u"0.50 - Satisfactorio"_s, u"0.17 - Neutral"_s,
-                                        u"Sin diferencia significativa (p = 0.09)"_s,
-                                        u"Sin diferencia significativa (p = 0.45)"_s,
-                                        u"Pocas respuestas para esta prueba"_s}) {
-            QVERIFY2(text.contains(expected), qPrintable(expected));
+        // pdftotext is a Linux tool: on Windows the PDF is kept for scripts/windows-test to read on Linux.
+        const bool pdfTools = !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty();
+        if (pdfTools) {
+            const QString text = pdfText(pdfPath);
+            for (const QString &expected :
+                 {u"Comparación de proyectos"_s, u"0.50 - Satisfactorio"_s, u"0.17 - Neutral"_s,
+                  u"Sin diferencia significativa (p = 0.09)"_s, u"Sin diferencia significativa (p = 0.45)"_s,
+                  u"Pocas respuestas para esta prueba"_s}) {
+                QVERIFY2(text.contains(expected), qPrintable(expected));
+            }
+        } else if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(shots + u"/twoProjects_comparacion.pdf"_s);
+            QVERIFY(QFile::copy(pdfPath, shots + u"/twoProjects_comparacion.pdf"_s));
         }
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
+        if (!pdfTools) {
+            QSKIP("pdftotext (Linux) is missing: scripts/windows-test checks the comparison PDF's text");
+        }
     }
 
     // "Comparar con…" starts with the project ticked; one project over two periods, one with a single survey.

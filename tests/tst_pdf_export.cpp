@@ -236,6 +236,7 @@ private Q_SLOTS:
             PdfExport::layoutReport(p, {reportSurvey(p, u"S1"_s, 2, when, answer, u"local"_s)},
                                     QImage(u":/images/logo_icon.png"_s));
         const QString path = writeFile(u"emoji.pdf"_s, PdfExport::writePdf(laidOut));
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
         const QString text = textOf(path);
         // The emoji come from the bundled emoji font, embedded (the text layer does not name them); the control
         // character prints as a blank.

@@ -11,6 +11,7 @@
 #include "ui/widgets/export_dialog.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,12 +98,34 @@ private:
 
 } // namespace
 
+// Windows has no openpyxl: there the workbook is kept for scripts/windows-test, which reads it on Linux.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_READER(path)                                                                                  \
+    if (QStandardPaths::findExecutable(u"python3"_s).isEmpty()) {                                                  \
+        keep(path);                                                                                                \
+        QSKIP("python3 with openpyxl (Linux) is missing: scripts/windows-test reads the workbook");               \
+    }
+#else
+#define SKIP_WITHOUT_READER(path)
+#endif
+
 // The Excel workbook, read back by an independent reader.
 class TestXlsxExport : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+
+    static void keep(const QString &path)
+    {
+        if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString copy = QDir(shots).filePath(
+                u"%1_%2"_s.arg(QLatin1StringView(QTest::currentTestFunction()), QFileInfo(path).fileName()));
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+        }
+    }
 
     std::optional<Workbook> readBack(const QString &path)
     {
@@ -149,6 +172,7 @@ private Q_SLOTS:
         surveys[3].origin = u"csv"_s;
         const QString path = m_dir.filePath(u"libro.xlsx"_s);
         XlsxExport::writeWorkbook(path, project, surveys);
+        SKIP_WITHOUT_READER(path);
         const std::optional<Workbook> book = readBack(path);
         QVERIFY(book);
         QCOMPARE(book->sheets(), (QStringList {u"Resumen"_s, u"Encuestas"_s}));
@@ -222,6 +246,7 @@ private Q_SLOTS:
         const Project project = sampleProject(u"Vacío"_s);
         const QString path = m_dir.filePath(u"vacio.xlsx"_s);
         XlsxExport::writeWorkbook(path, project, {});
+        SKIP_WITHOUT_READER(path);
         const std::optional<Workbook> book = readBack(path);
         QVERIFY(book);
         QCOMPARE(book->sheet(u"Encuestas"_s).value(u"rows"_s).toInt(), 1);
@@ -283,6 +308,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
         QCOMPARE(h.platform.lastSaveTitle, u"Guardar Excel"_s);
         QCOMPARE(h.platform.lastSuggestedName, XlsxExport::proposedSaveName(project));
+        SKIP_WITHOUT_READER(saved);
         const std::optional<Workbook> book = readBack(saved);
         QVERIFY(book);
         QCOMPARE(book->sheet(u"Encuestas"_s).value(u"rows"_s).toInt(), 3);

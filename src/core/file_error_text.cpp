@@ -15,8 +15,10 @@ QString fileErrorText(const QFileDevice &file)
 QString fileErrorText(int fileError, const QString &systemText)
 {
     // Fragments of the system's and the toolkit's English texts, matched without regard to case.
-    static const std::array<std::pair<const char16_t *, const char16_t *>, 16> known {{
+    static const std::array<std::pair<const char16_t *, const char16_t *>, 18> known {{
         {u"File name too long", u"El nombre del archivo es demasiado largo"},
+        {u"filename or extension is too long", u"El nombre del archivo es demasiado largo"},
+        {u"volume label syntax is incorrect", u"El nombre del archivo no es válido"},
         {u"Failure to write block", u"No se pudo escribir en el disco"},
         {u"No space left on device", u"No queda espacio en el disco"},
         {u"There is not enough space on the disk", u"No queda espacio en el disco"},

@@ -249,6 +249,16 @@ QCoro::Task<std::shared_ptr<QPrinter>> DesktopPlatform::choosePrinter(QWidget *p
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    // Said before trying: some systems answer a name over the limit only with "file not found".
+    const QString name = QFileInfo(path).fileName();
+#ifdef Q_OS_WIN
+    const bool tooLong = name.size() > 255; // UTF-16 units
+#else
+    const bool tooLong = name.toUtf8().size() > 255; // bytes
+#endif
+    if (tooLong) {
+        throw Failure(u"No se pudo escribir el archivo: El nombre del archivo es demasiado largo"_s);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw Failure(u"No se pudo escribir el archivo: "_s + fileErrorText(file));
