@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/file_error_text.h"
+#include "services/safe_file_name.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -250,13 +251,7 @@ QCoro::Task<std::shared_ptr<QPrinter>> DesktopPlatform::choosePrinter(QWidget *p
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     // Said before trying: some systems answer a name over the limit only with "file not found".
-    const QString name = QFileInfo(path).fileName();
-#ifdef Q_OS_WIN
-    const bool tooLong = name.size() > 255; // UTF-16 units
-#else
-    const bool tooLong = name.toUtf8().size() > 255; // bytes
-#endif
-    if (tooLong) {
+    if (!fileNameFitsSystem(QFileInfo(path).fileName())) {
         throw Failure(u"No se pudo escribir el archivo: El nombre del archivo es demasiado largo"_s);
     }
     QSaveFile file(path);

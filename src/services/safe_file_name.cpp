@@ -84,3 +84,12 @@ QString safeFileName(const QString &text, const QString &suffix)
     }
     return name + suffix;
 }
+
+bool fileNameFitsSystem(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return name.size() <= kMaxBytes;
+#else
+    return name.toUtf8().size() <= kMaxBytes;
+#endif
+}

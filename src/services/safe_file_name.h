@@ -8,3 +8,7 @@
 // extension, with whatever goes before it) is added after the text, which is cut so that the whole name
 // takes at most 255 bytes of UTF-8, what every file system takes.
 QString safeFileName(const QString &text, const QString &suffix = {});
+
+// Whether this system takes a file of that name (the last part of a path): 255 UTF-16 units on Windows, 255
+// bytes of UTF-8 elsewhere.
+bool fileNameFitsSystem(const QString &name);
