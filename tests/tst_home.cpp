@@ -487,7 +487,9 @@ private Q_SLOTS:
         if (deleteProject) {
             h->projects->deleteProject(project.id);
         } else {
-            QTest::keyClicks(home()->findChild<QLineEdit *>(u"searchField"_s), u"zz"_s);
+            // Set, not typed: on a busy machine the import's progress window may already be up, and it takes the
+            // keys (a user types this in the moment before it shows).
+            home()->findChild<QLineEdit *>(u"searchField"_s)->setText(u"zz"_s);
         }
         QCOMPARE(home()->model()->rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(h->messages.size(), 1, 5000);
