@@ -1,6 +1,7 @@
 #include "ui/app/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -11,31 +12,40 @@
 #include <QTest>
 #include <QUuid>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The test program doubles as the other copy: with TAMSEL_TEST_ROLE set it holds the lock ("hold") or asks the
-// running copy to come forward ("ask"), so every hand-over crosses a real process boundary.
+// running copy to come forward ("ask"), so every hand-over crosses a real process boundary. What the copy has
+// done goes to a file, not to its output: under Wine a console child started without a window writes to a
+// console of its own, and the pipe the test reads stays empty.
+void report(const QString &path, const QByteArray &line)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append)) {
+        file.write(line);
+    }
+}
+
 int runRole(const QString &role, int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList names = qEnvironmentVariable("TAMSEL_TEST_NAMES").split(u'|');
+    const QString reportPath = names.value(2);
     SingleInstance instance(names.value(0), names.value(1));
     if (role == u"ask"_s) {
-        return !instance.claim() && instance.handOver() ? 0 : 1;
+        if (instance.claim()) {
+            return 2; // took the lock the other copy holds
+        }
+        return instance.handOver() ? 0 : 1; // 1: no answer
     }
     if (!instance.claim()) {
         return 3;
     }
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] {
-        std::fputs("activada\n", stdout);
-        std::fflush(stdout);
-    });
-    std::fputs("lista\n", stdout);
-    std::fflush(stdout);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [reportPath] { report(reportPath, "activada\n"); });
+    report(reportPath, "lista\n");
     return QCoreApplication::exec();
 }
 
@@ -102,8 +112,9 @@ private Q_SLOTS:
         QLocalSocket stranger;
         stranger.connectToServer(m_serverName);
         QVERIFY(stranger.waitForConnected(5000));
+        // Written as the event loop runs, not waited for: the listening copy is this very thread, and Windows
+        // pipes may hold a write until it is read.
         stranger.write("borrar todo\n");
-        QVERIFY(stranger.waitForBytesWritten(5000));
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(activations.size(), 0);
         // ...and so is a request without end.
@@ -111,7 +122,6 @@ private Q_SLOTS:
         flood.connectToServer(m_serverName);
         QVERIFY(flood.waitForConnected(5000));
         flood.write(QByteArray(4096, 'x'));
-        QVERIFY(flood.waitForBytesWritten(5000));
         QTRY_COMPARE(flood.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(activations.size(), 0);
 
@@ -134,22 +144,33 @@ private:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"TAMSEL_TEST_ROLE"_s, role);
-        environment.insert(u"TAMSEL_TEST_NAMES"_s, m_lockPath + u'|' + m_serverName);
+        environment.insert(u"TAMSEL_TEST_NAMES"_s, m_lockPath + u'|' + m_serverName + u'|' + reportPath(process));
         process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(process.waitForStarted(10000));
     }
 
-    static bool waitForLine(QProcess &process, const QByteArray &line)
+    // Each started copy reports to its own file, named after the QProcess that runs it.
+    QString reportPath(const QProcess &process) const
     {
-        QByteArray seen;
-        while (!seen.contains(line)) {
-            if (!process.waitForReadyRead(10000)) {
-                return false;
+        return m_dir.filePath(u"copia-%1.txt"_s.arg(quintptr(&process)));
+    }
+
+    bool waitForLine(const QProcess &process, const QByteArray &line) const
+    {
+        QFile file(reportPath(process));
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            if (file.open(QIODevice::ReadOnly)) {
+                const bool seen = file.readAll().contains(line);
+                file.close();
+                if (seen) {
+                    return true;
+                }
             }
-            seen += process.readAllStandardOutput();
+            QTest::qWait(20);
         }
-        return true;
+        return false;
     }
 
     QTemporaryDir m_dir;

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -18,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kActivate = "activar\n";
+// How long a copy that asked to come forward may keep the connection open after the answer.
+constexpr int kAnswerHoldMs = 5000;
 
 } // namespace
 
@@ -114,12 +117,17 @@ void SingleInstance::_readRequest()
                 return;
             }
             // Any other copy of the same user may only ask for this one thing.
-            if (socket->readLine() == kActivate) {
-                socket->write("ok\n");
-                socket->flush();
-                Q_EMIT activationRequested();
+            if (socket->readLine() != kActivate) {
+                socket->disconnectFromServer();
+                return;
             }
-            socket->disconnectFromServer();
+            socket->write("ok\n");
+            socket->flush();
+            Q_EMIT activationRequested();
+            // The asking copy closes once it has read the answer. Closing from this end could throw the answer
+            // away unread (a Windows pipe drops what its server end leaves behind), and that copy would then
+            // report this one as not answering. One that never closes is let go after a while.
+            QTimer::singleShot(kAnswerHoldMs, socket, &QLocalSocket::disconnectFromServer);
         });
     }
 }
