@@ -2,6 +2,7 @@
 #include "core/ulid.h"
 #include "support/failures.h"
 #include "support/gui_harness.h"
+#include "support/run_sync.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/not_found_screen.h"
 #include "ui/help/about_screen.h"
@@ -16,6 +17,7 @@
 #include "ui/surveys/survey_form_screen.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/collapsible_section.h"
+#include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/form.h"
 
 #include <QLabel>
@@ -23,9 +25,28 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Finishes inside show(), as the system's print dialog does on Windows.
+class FinishedWhenShown final : public QDialog
+{
+public:
+    void setVisible(bool visible) override
+    {
+        if (visible) {
+            done(QDialog::Accepted);
+            return;
+        }
+        QDialog::setVisible(false);
+    }
+};
+
+} // namespace
 
 // The root window, routes, shared controls, help and about.
 class TestFrame : public QObject
@@ -218,6 +239,22 @@ private Q_SLOTS:
         QCOMPARE(form->form().value().value(u"name"_s).toString(), u"Nombre"_s);
         QVERIFY(h->projects->projects().isEmpty());
         saveShot(h->app.get(), u"project-form-errors"_s);
+    }
+
+    // A dialog's answer reaches the flow that waits for it, whether it comes later or within show().
+    void dialogAnswersAreNeverMissed()
+    {
+        FinishedWhenShown immediate;
+        QCOMPARE(runSync(finishedResult(&immediate)), int(QDialog::Accepted));
+
+        QDialog later;
+        QTimer::singleShot(50, &later, [&later] { later.done(QDialog::Accepted); });
+        QCOMPARE(runSync(finishedResult(&later)), int(QDialog::Accepted));
+
+        auto gone = new QDialog;
+        QTimer::singleShot(50, gone, [gone] { gone->reject(); });
+        QCOMPARE(runSync(finishedResult(gone)), int(QDialog::Rejected));
+        delete gone;
     }
 
     void messagesInARowAreAllShown()

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/file_error_text.h"
 #include "services/safe_file_name.h"
+#include "ui/widgets/awaited_dialog.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -26,9 +28,8 @@ namespace {
 QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog)
 {
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
     // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finishedResult(dialog.data());
     if (!dialog) {
         co_return std::nullopt;
     }
@@ -231,6 +232,12 @@ QCoro::Task<bool> DesktopPlatform::share(QWidget *, QStringList files, QString t
 
 QCoro::Task<std::shared_ptr<QPrinter>> DesktopPlatform::choosePrinter(QWidget *parent, QString jobName)
 {
+#ifdef Q_OS_WIN
+    // Without a printer the system's print dialog does not open at all: say why nothing happens.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        throw Failure(u"No hay ninguna impresora instalada."_s);
+    }
+#endif
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
@@ -238,8 +245,7 @@ QCoro::Task<std::shared_ptr<QPrinter>> DesktopPlatform::choosePrinter(QWidget *p
     printer->setFullPage(true);
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finishedResult(dialog.data());
     // Gone before the printer it points to.
     delete dialog.data();
     if (result != QDialog::Accepted) {

@@ -3,6 +3,7 @@
 #include "services/backups.h"
 #include "services/database_transfer.h"
 #include "ui/flows/restore_backup_dialog.h"
+#include "ui/widgets/awaited_dialog.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -22,8 +23,7 @@ QCoro::Task<bool> chooseAndRestore(QWidget *window)
         co_return false;
     }
     QPointer<RestoreBackupDialog> dialog = new RestoreBackupDialog(parent, entries);
-    dialog->show();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await finishedResult(dialog.data());
     std::optional<QString> chosen;
     if (dialog) {
         chosen = dialog->chosenPath();
