@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -131,6 +134,28 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(later.exitCode(), 0);
         QCOMPARE(activations.size(), 1);
+    }
+
+    // The number of a copy that died can come round to the next start itself (Wine gives the first program after
+    // a restart the same number each time): that lock is stale too.
+    void staleLockUnderThisProcessNumber()
+    {
+        QByteArray leftBehind;
+        {
+            QLockFile lock(m_lockPath);
+            QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
+            QVERIFY(lock.tryLock(0));
+            QFile file(m_lockPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            leftBehind = file.readAll();
+        }
+        QFile file(m_lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(leftBehind);
+        file.close();
+
+        SingleInstance next(m_lockPath, m_serverName);
+        QVERIFY(next.claim());
     }
 
     void noAnswerWithoutARunningCopy()

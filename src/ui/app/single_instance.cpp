@@ -1,5 +1,6 @@
 #include "ui/app/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +62,17 @@ bool SingleInstance::claim()
 bool SingleInstance::takeLock()
 {
     QDir().mkpath(QFileInfo(m_lock.fileName()).absolutePath());
+    // A lock that names this very process on this machine was left by a copy that died: no two live processes
+    // share a number. The lock's own check takes it for a live copy, the same program under the same number,
+    // and every start would then be refused. Process numbers come round again (Wine gives the first program
+    // after a restart the same one each time).
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (m_lock.getLockInfo(&pid, &host, &program) && pid == QCoreApplication::applicationPid()
+        && host == QSysInfo::machineHostName()) {
+        m_lock.removeStaleLockFile();
+    }
     if (!m_lock.tryLock(0)) {
         // Only a lock held by a live copy stops this one; a folder that cannot take the lock must not keep the
         // user from the program.
