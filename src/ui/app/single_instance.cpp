@@ -69,8 +69,12 @@ bool SingleInstance::takeLock()
     qint64 pid = 0;
     QString host;
     QString program;
-    if (m_lock.getLockInfo(&pid, &host, &program) && pid == QCoreApplication::applicationPid()
-        && host == QSysInfo::machineHostName()) {
+#ifdef Q_OS_WIN
+    const QString thisHost = qEnvironmentVariable("COMPUTERNAME"); // the name the lock records there
+#else
+    const QString thisHost = QSysInfo::machineHostName();
+#endif
+    if (m_lock.getLockInfo(&pid, &host, &program) && pid == QCoreApplication::applicationPid() && host == thisHost) {
         m_lock.removeStaleLockFile();
     }
     if (!m_lock.tryLock(0)) {
