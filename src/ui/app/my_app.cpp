@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,7 +137,7 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
 {
     setObjectName(u"myApp"_s);
     setWindowTitle(u"Tamsel"_s);
-    setWindowIcon(QIcon(u":/images/logo_icon.png"_s));
+    setWindowIcon(QIcon(QPixmap::fromImage(Theme::pngResource(u":/images/logo_icon.png"_s))));
     resize(1100, 760);
     setMinimumSize(420, 480);
     ButtonKeys::install();

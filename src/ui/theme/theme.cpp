@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
@@ -97,7 +98,7 @@ private:
         }
         const auto fit = std::lower_bound(found->cbegin(), found->cend(), pixels);
         const int px = fit == found->cend() ? found->last() : *fit;
-        return QImage(u":/icons/"_s + name + u'_' + QString::number(px) + u".png"_s);
+        return Theme::pngResource(u":/icons/"_s + name + u'_' + QString::number(px) + u".png"_s);
     }
 
     QString m_name;
@@ -143,9 +144,14 @@ void ensureFont(const char *file)
 void registerFonts()
 {
     initResources();
-    // The application font and its bold (the style sheet's bold texts); the rest as asked for.
+    // Every font the home screen shows: the application font and its bold (the style sheet's bold texts), and
+    // the monospaced one of the identifiers in both weights. A font added once text has been measured empties
+    // the toolkit's font cache and its list of families, so that all the text measured before loads its fonts
+    // and the list again. The others, which the first screen does not use, as asked for.
     ensureFont("NotoSans-Regular");
     ensureFont("NotoSans-Bold");
+    ensureFont("RobotoMono-Regular");
+    ensureFont("RobotoMono-Bold");
     // Emoji have no glyph in the text fonts: the monochrome emoji font stands in for them, in the window and
     // in the PDF report alike, instead of an empty box (or whatever the machine happens to have).
     ensureFont("NotoEmoji-Regular");
@@ -277,6 +283,13 @@ QFont font(int pixelSize, QFont::Weight weight, bool italic)
 QIcon icon(const QString &name, const QColor &color)
 {
     return QIcon(new TintedMaskEngine(name, color));
+}
+
+QImage pngResource(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace Theme
