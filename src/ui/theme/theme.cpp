@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSet>
@@ -46,6 +47,15 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
+        // Kept in the toolkit's pixmap cache: a list paints the same icon on every row, each time with a new
+        // engine, and each paint decoded and tinted its mask again.
+        const QString key = u"tamsel-icon/"_s + m_name + u'/' + QString::number(m_color.rgba(), 16) + u'/'
+                            + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'/'
+                            + QString::number(int(mode));
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached)) {
+            return cached;
+        }
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -58,7 +68,9 @@ public:
         }
         p.fillRect(image.rect(), color);
         p.end();
-        return QPixmap::fromImage(image);
+        cached = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, cached);
+        return cached;
     }
 
     QIconEngine *clone() const override { return new TintedMaskEngine(m_name, m_color); }
@@ -140,6 +152,11 @@ void ensureFont(const char *file)
 }
 
 } // namespace
+
+void registerResources()
+{
+    initResources();
+}
 
 void registerFonts()
 {

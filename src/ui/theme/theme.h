@@ -36,6 +36,9 @@ inline const QColor backdrop = QColor::fromRgba(BrandColors::backdrop);
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
 
+// Makes the program's resources (fonts, icons, images, the style sheet) readable, from any thread; harmless to
+// repeat. registerFonts() does it too.
+void registerResources();
 // Registers the bundled fonts of the first screen (NotoSans and its bold, RobotoMono in both weights); font()
 // loads the others the first time they are asked for.
 void registerFonts();
