@@ -80,23 +80,20 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
     // A second copy would keep its own idea of the current database file and of the imports running. Taking the
     // lock waits for its file to reach the disk, and opening the database and reading its projects take as long
     // as preparing the fonts and the theme: a worker does them meanwhile, the database only once the lock is
-    // ours; it also decodes the window's icon. The names and resources they read are set before and not touched
-    // again, and the window's connection is the worker's alone until the window thread has the result.
+    // ours. The names they read are set before and not touched again, and the window's connection is the worker's
+    // alone until the window thread has the result.
     SingleInstance instance(SingleInstance::defaultLockPath(), SingleInstance::defaultServerName());
     DesktopPlatform platform;
     DatabaseHelper &database = DatabaseHelper::instance();
     database.setHost(&platform);
-    Theme::registerResources();
     struct Opened
     {
         bool locked = false;
         std::exception_ptr databaseFailure;
         ProjectProvider::Stored projects;
-        QImage windowIcon;
     };
     QFuture<Opened> opening = QtConcurrent::run([&instance, &database] {
         Opened opened;
-        opened.windowIcon = Theme::pngResource(u":/images/logo_icon.png"_s);
         opened.locked = instance.takeLock();
         if (!opened.locked) {
             return opened;
@@ -112,6 +109,8 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         return opened;
     });
     prepareLook(app);
+    // With the font configuration read ahead the worker is the longer of the two: the icon is decoded here.
+    const QImage windowIcon = Theme::pngResource(u":/images/logo_icon.png"_s);
     Opened opened = opening.takeResult();
     if (!opened.locked) {
         if (instance.handOver()) {
@@ -141,7 +140,7 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
     ProjectProvider projects(std::move(opened.projects));
     SurveyProvider surveys;
     MyApp window(projects, surveys, platform);
-    window.setWindowIcon(QIcon(QPixmap::fromImage(opened.windowIcon)));
+    window.setWindowIcon(QIcon(QPixmap::fromImage(windowIcon)));
     // The daily backup starts once the window is up: its first steps (a file read, a worker thread) and the copy
     // itself stay out of the way of the first frame. A window not painted soon (started minimised) gets it anyway.
     bool backupStarted = false;

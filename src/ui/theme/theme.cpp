@@ -15,6 +15,13 @@
 
 #include <algorithm>
 
+#ifdef TAMSEL_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <optional>
+#include <thread>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -130,6 +137,19 @@ namespace Theme {
 
 namespace {
 
+#ifdef TAMSEL_FONTCONFIG
+std::optional<std::thread> fontConfigReading;
+#endif
+
+void waitForFontConfig()
+{
+#ifdef TAMSEL_FONTCONFIG
+    if (fontConfigReading && fontConfigReading->joinable()) {
+        fontConfigReading->join();
+    }
+#endif
+}
+
 // A bundled font is loaded the first time it is asked for: loading all of them before the first frame
 // made start-up slower. Window thread only.
 void ensureFont(const char *file)
@@ -153,13 +173,24 @@ void ensureFont(const char *file)
 
 } // namespace
 
-void registerResources()
+FontConfigPreload::FontConfigPreload()
 {
-    initResources();
+#ifdef TAMSEL_FONTCONFIG
+    if (!fontConfigReading) {
+        // Safe beside the toolkit: the library makes its configuration once, whichever thread asks first.
+        fontConfigReading.emplace([] { FcInit(); });
+    }
+#endif
+}
+
+FontConfigPreload::~FontConfigPreload()
+{
+    waitForFontConfig();
 }
 
 void registerFonts()
 {
+    waitForFontConfig();
     initResources();
     // Every font the home screen shows: the application font and its bold (the style sheet's bold texts), and
     // the monospaced one of the identifiers in both weights. A font added once text has been measured empties

@@ -36,9 +36,19 @@ inline const QColor backdrop = QColor::fromRgba(BrandColors::backdrop);
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
 
-// Makes the program's resources (fonts, icons, images, the style sheet) readable, from any thread; harmless to
-// repeat. registerFonts() does it too.
-void registerResources();
+// Reads the system's font configuration on a thread of its own from its construction on, where the toolkit uses
+// one (fontconfig, on Linux): made before the application object, the reading overlaps the application object's
+// start instead of holding up the first font registered, which otherwise reads it on the window thread.
+// registerFonts() waits for the thread, and so does the destructor. Elsewhere it does nothing. Window thread only.
+class FontConfigPreload final
+{
+public:
+    FontConfigPreload();
+    ~FontConfigPreload();
+    FontConfigPreload(const FontConfigPreload &) = delete;
+    FontConfigPreload &operator=(const FontConfigPreload &) = delete;
+};
+
 // Registers the bundled fonts of the first screen (NotoSans and its bold, RobotoMono in both weights); font()
 // loads the others the first time they are asked for.
 void registerFonts();
