@@ -18,8 +18,8 @@
 #ifdef TAMSEL_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
-#include <optional>
 #include <thread>
+#include <utility>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -138,14 +138,16 @@ namespace Theme {
 namespace {
 
 #ifdef TAMSEL_FONTCONFIG
-std::optional<std::thread> fontConfigReading;
+// Not a static object: an exit while it still runs must not end the program for a thread left unjoined.
+std::thread *fontConfigReading = nullptr;
 #endif
 
 void waitForFontConfig()
 {
 #ifdef TAMSEL_FONTCONFIG
-    if (fontConfigReading && fontConfigReading->joinable()) {
+    if (fontConfigReading != nullptr) {
         fontConfigReading->join();
+        delete std::exchange(fontConfigReading, nullptr);
     }
 #endif
 }
@@ -176,9 +178,9 @@ void ensureFont(const char *file)
 FontConfigPreload::FontConfigPreload()
 {
 #ifdef TAMSEL_FONTCONFIG
-    if (!fontConfigReading) {
+    if (fontConfigReading == nullptr) {
         // Safe beside the toolkit: the library makes its configuration once, whichever thread asks first.
-        fontConfigReading.emplace([] { FcInit(); });
+        fontConfigReading = new std::thread([] { FcInit(); });
     }
 #endif
 }

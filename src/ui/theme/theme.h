@@ -45,8 +45,7 @@ class FontConfigPreload final
 public:
     FontConfigPreload();
     ~FontConfigPreload();
-    FontConfigPreload(const FontConfigPreload &) = delete;
-    FontConfigPreload &operator=(const FontConfigPreload &) = delete;
+    Q_DISABLE_COPY_MOVE(FontConfigPreload)
 };
 
 // Registers the bundled fonts of the first screen (NotoSans and its bold, RobotoMono in both weights); font()
