@@ -1,7 +1,7 @@
-// Start-up as the program runs it (MyApp::run, the same call as main()), up to the first paint of the window,
-// then the process ends; bench/run times the whole process against bench_bare_window. Prints "first_paint <ms>":
-// from the start of main() to the end of the first paint, which the whole process's time hides when work started
-// before the paint goes on after it (the program's exit waits for its workers).
+// Start-up as the program runs it (the font configuration read ahead and MyApp::run, as in main()), up to the first
+// paint of the window, then the process ends; bench/run times the whole process against bench_bare_window. Prints
+// "first_paint <ms>": from the start of main() to the end of the first paint, which the whole process's time hides
+// when work started before the paint goes on after it (the program's exit waits for its workers).
 // Usage: bench_startup            (documents, data and preferences from HOME, as the program finds them)
 //        bench_startup fill <n>   (stores n projects in that database first, and makes the day's backup)
 #include "core/project.h"
@@ -11,6 +11,7 @@
 #include "services/backups.h"
 #include "storage/database_helper.h"
 #include "ui/app/my_app.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,6 +64,8 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    // As main() does.
+    Theme::FontConfigPreload fonts;
     QApplication app(argc, argv);
     if (app.arguments().value(1) == u"fill"_s) {
         QApplication::setApplicationName(u"Tamsel"_s);

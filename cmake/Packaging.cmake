@@ -67,6 +67,10 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Not found by shlibdeps: Qt's own Spanish texts and the platform plugin that opens the window.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-qpa-plugins")
+    # Nor the Excel library, which the program loads when it first writes a workbook.
+    if(XLSXWRITER_SOVERSION)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libxlsxwriter${XLSXWRITER_SOVERSION}")
+    endif()
     # Opening links, mail and folders; https for published response sheets.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
     # CPack puts the summary above as the synopsis line.

@@ -1,5 +1,6 @@
 #include "ui/app/command_line.h"
 #include "ui/app/my_app.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
         return commandLine.answer();
     }
 
+    // Made first: it reads the system's font configuration while the application object starts.
+    Theme::FontConfigPreload fonts;
     QApplication app(argc, argv);
     return MyApp::run(app);
 }

@@ -7,16 +7,42 @@
 
 using namespace Qt::StringLiterals;
 
-ProjectProvider::ProjectProvider(QObject *parent)
-    : QObject(parent)
-    , m_db(DatabaseHelper::instance())
+namespace {
+
+QList<Project> readProjects(DatabaseHelper &db)
 {
     try {
-        loadProjects();
+        return db.getProjects();
+    } catch (const std::exception &) {
+        throw Failure(u"No se pudieron cargar los proyectos"_s);
+    }
+}
+
+} // namespace
+
+ProjectProvider::Stored ProjectProvider::readStored()
+{
+    Stored stored;
+    try {
+        stored.projects = readProjects(DatabaseHelper::instance());
     } catch (const std::exception &error) {
         // Nobody waits for the first load; the home screen tells the user, so the empty list is explained.
-        m_loadFailure = describeFailure(error);
+        stored.failure = describeFailure(error);
     }
+    return stored;
+}
+
+ProjectProvider::ProjectProvider(QObject *parent)
+    : ProjectProvider(readStored(), parent)
+{
+}
+
+ProjectProvider::ProjectProvider(Stored stored, QObject *parent)
+    : QObject(parent)
+    , m_db(DatabaseHelper::instance())
+    , m_projects(std::move(stored.projects))
+    , m_loadFailure(std::move(stored.failure))
+{
 }
 
 void ProjectProvider::loadProjects()
@@ -27,11 +53,7 @@ void ProjectProvider::loadProjects()
         m_projects = {};
         notifyListeners();
     }
-    try {
-        m_projects = m_db.getProjects();
-    } catch (const std::exception &) {
-        throw Failure(u"No se pudieron cargar los proyectos"_s);
-    }
+    m_projects = readProjects(m_db);
     notifyListeners();
 }
 

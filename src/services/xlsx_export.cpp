@@ -15,9 +15,83 @@
 
 #include <xlsxwriter.h>
 
+#ifdef TAMSEL_XLSXWRITER_AT_RUNTIME
+#include <QLibrary>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Every call this file makes into the library.
+#define TAMSEL_XLSXWRITER_CALLS(X) \
+    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_add_chart) X(workbook_close) \
+    X(format_set_bold) X(format_set_font_size) X(format_set_bottom) X(format_set_num_format) X(format_set_align) \
+    X(format_set_text_wrap) X(worksheet_write_string) X(worksheet_write_number) X(worksheet_write_datetime) \
+    X(worksheet_set_column) X(worksheet_fit_to_pages) X(worksheet_freeze_panes) X(worksheet_set_landscape) \
+    X(worksheet_repeat_rows) X(worksheet_autofilter) X(worksheet_insert_chart_opt) X(chart_add_series) \
+    X(chart_series_set_categories) X(chart_series_set_values) X(chart_series_set_name) X(chart_title_set_name) \
+    X(chart_legend_set_position) X(chart_axis_set_name)
+
+// The library's calls. A shared library of the system (on Linux) is loaded the first time a workbook is written,
+// not with the program: it brings the cryptography and zip libraries with it, and loading the three cost every
+// start-up a few milliseconds. A library linked in (the Windows build's) is called directly.
+struct XlsxWriter
+{
+#define TAMSEL_XLSXWRITER_POINTER(name) decltype(&::name) name = nullptr;
+    TAMSEL_XLSXWRITER_CALLS(TAMSEL_XLSXWRITER_POINTER)
+#undef TAMSEL_XLSXWRITER_POINTER
+};
+
+#ifdef TAMSEL_XLSXWRITER_AT_RUNTIME
+
+// The library's calls, or why it could not be loaded (then empty).
+struct LoadedXlsxWriter
+{
+    XlsxWriter calls;
+    QString failure;
+};
+
+// Loaded once, and never unloaded.
+LoadedXlsxWriter loadXlsxWriter()
+{
+    static QLibrary library(u"xlsxwriter"_s, QString::fromLatin1(LXW_SOVERSION));
+    if (!library.load()) {
+        return {{}, library.errorString()};
+    }
+    LoadedXlsxWriter loaded;
+#define TAMSEL_XLSXWRITER_RESOLVE(name)                                                                              \
+    loaded.calls.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name));                               \
+    if (loaded.calls.name == nullptr) {                                                                             \
+        return {{}, u"falta "_s + QLatin1StringView(#name) + u" en "_s + library.fileName()};                       \
+    }
+    TAMSEL_XLSXWRITER_CALLS(TAMSEL_XLSXWRITER_RESOLVE)
+#undef TAMSEL_XLSXWRITER_RESOLVE
+    return loaded;
+}
+
+const XlsxWriter &lxw()
+{
+    static const LoadedXlsxWriter loaded = loadXlsxWriter();
+    if (!loaded.failure.isEmpty()) {
+        throw Failure(u"No se pudo cargar la biblioteca que escribe los libros de Excel ("_s + loaded.failure + u')');
+    }
+    return loaded.calls;
+}
+
+#else
+
+const XlsxWriter &lxw()
+{
+    static const XlsxWriter linked {
+#define TAMSEL_XLSXWRITER_ADDRESS(name) &::name,
+        TAMSEL_XLSXWRITER_CALLS(TAMSEL_XLSXWRITER_ADDRESS)
+#undef TAMSEL_XLSXWRITER_ADDRESS
+    };
+    return linked;
+}
+
+#endif
 
 constexpr qint64 kProgressEvery = 1000;
 const char *const kSummarySheet = "Resumen";
@@ -63,39 +137,39 @@ public:
         options.tmpdir = m_tmpdir.data();
         options.use_zip64 = LXW_TRUE;
         m_path = path.toUtf8();
-        m_book = workbook_new_opt(m_path.constData(), &options);
+        m_book = lxw().workbook_new_opt(m_path.constData(), &options);
         if (m_book == nullptr) {
             fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
-        bold = workbook_add_format(m_book);
-        format_set_bold(bold);
-        title = workbook_add_format(m_book);
-        format_set_bold(title);
-        format_set_font_size(title, 16);
-        heading = workbook_add_format(m_book);
-        format_set_bold(heading);
-        format_set_bottom(heading, LXW_BORDER_THIN);
-        dateTime = workbook_add_format(m_book);
-        format_set_num_format(dateTime, "dd/mm/yyyy hh:mm");
-        format_set_align(dateTime, LXW_ALIGN_LEFT);
-        twoDecimals = workbook_add_format(m_book);
-        format_set_num_format(twoDecimals, "0.00");
-        format_set_align(twoDecimals, LXW_ALIGN_LEFT);
-        whole = workbook_add_format(m_book);
-        format_set_align(whole, LXW_ALIGN_LEFT);
-        code = workbook_add_format(m_book);
-        format_set_align(code, LXW_ALIGN_CENTER);
-        percent = workbook_add_format(m_book);
-        format_set_num_format(percent, "0.0%");
-        wrapped = workbook_add_format(m_book);
-        format_set_text_wrap(wrapped);
-        format_set_align(wrapped, LXW_ALIGN_VERTICAL_TOP);
+        bold = lxw().workbook_add_format(m_book);
+        lxw().format_set_bold(bold);
+        title = lxw().workbook_add_format(m_book);
+        lxw().format_set_bold(title);
+        lxw().format_set_font_size(title, 16);
+        heading = lxw().workbook_add_format(m_book);
+        lxw().format_set_bold(heading);
+        lxw().format_set_bottom(heading, LXW_BORDER_THIN);
+        dateTime = lxw().workbook_add_format(m_book);
+        lxw().format_set_num_format(dateTime, "dd/mm/yyyy hh:mm");
+        lxw().format_set_align(dateTime, LXW_ALIGN_LEFT);
+        twoDecimals = lxw().workbook_add_format(m_book);
+        lxw().format_set_num_format(twoDecimals, "0.00");
+        lxw().format_set_align(twoDecimals, LXW_ALIGN_LEFT);
+        whole = lxw().workbook_add_format(m_book);
+        lxw().format_set_align(whole, LXW_ALIGN_LEFT);
+        code = lxw().workbook_add_format(m_book);
+        lxw().format_set_align(code, LXW_ALIGN_CENTER);
+        percent = lxw().workbook_add_format(m_book);
+        lxw().format_set_num_format(percent, "0.0%");
+        wrapped = lxw().workbook_add_format(m_book);
+        lxw().format_set_text_wrap(wrapped);
+        lxw().format_set_align(wrapped, LXW_ALIGN_VERTICAL_TOP);
     }
     ~Workbook()
     {
         if (m_book != nullptr) {
             // Nothing but freeing is left to do with a workbook given up half-way; its file may stay partial.
-            workbook_close(m_book);
+            lxw().workbook_close(m_book);
         }
     }
     Q_DISABLE_COPY_MOVE(Workbook)
@@ -106,7 +180,7 @@ public:
     {
         lxw_workbook *book = m_book;
         m_book = nullptr;
-        check(workbook_close(book));
+        check(lxw().workbook_close(book));
     }
 
     lxw_format *bold = nullptr;
@@ -137,12 +211,12 @@ void writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QString
                                                                                      : XlsxExport::kMaxCellText;
         cell.truncate(cut);
     }
-    check(worksheet_write_string(sheet, row, col, cell.toUtf8().constData(), format));
+    check(lxw().worksheet_write_string(sheet, row, col, cell.toUtf8().constData(), format));
 }
 
 void writeNumber(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format *format = nullptr)
 {
-    check(worksheet_write_number(sheet, row, col, value, format));
+    check(lxw().worksheet_write_number(sheet, row, col, value, format));
 }
 
 // A real date-time cell. The sheet's calendar starts in 1900: an earlier time (possible only from a badly
@@ -159,17 +233,17 @@ void writeDateTime(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const Dat
                         when.hour(),
                         when.minute(),
                         double(when.second()) + double(when.microsecondOfDay() % 1000000) / 1e6};
-    check(worksheet_write_datetime(sheet, row, col, &value, format));
+    check(lxw().worksheet_write_datetime(sheet, row, col, &value, format));
 }
 
 void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, const QList<Survey> &surveys)
 {
     const IsiDistribution distribution = computeIsiDistribution(surveys);
     // Printed on one page across, the chart whole beside its table.
-    worksheet_fit_to_pages(sheet, 1, 0);
-    check(worksheet_set_column(sheet, 0, 0, 30, nullptr));
-    check(worksheet_set_column(sheet, 1, 1, 60, book.wrapped));
-    check(worksheet_set_column(sheet, 2, 3, 12, nullptr));
+    lxw().worksheet_fit_to_pages(sheet, 1, 0);
+    check(lxw().worksheet_set_column(sheet, 0, 0, 30, nullptr));
+    check(lxw().worksheet_set_column(sheet, 1, 1, 60, book.wrapped));
+    check(lxw().worksheet_set_column(sheet, 2, 3, 12, nullptr));
 
     lxw_row_t row = 0;
     writeText(sheet, row, 0, project.name, book.title);
@@ -226,22 +300,22 @@ void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, 
     }
     const lxw_row_t lastCategory = row - 1;
 
-    lxw_chart *chart = workbook_add_chart(book.get(), LXW_CHART_COLUMN);
+    lxw_chart *chart = lxw().workbook_add_chart(book.get(), LXW_CHART_COLUMN);
     if (chart == nullptr) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
-    lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
-    chart_series_set_categories(series, kSummarySheet, firstCategory, 1, lastCategory, 1);
-    chart_series_set_values(series, kSummarySheet, firstCategory, 2, lastCategory, 2);
-    chart_series_set_name(series, "Encuestas");
-    chart_title_set_name(chart, "Encuestas por categoría de ISI");
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
-    chart_axis_set_name(chart->x_axis, "Categoría de ISI");
-    chart_axis_set_name(chart->y_axis, "Encuestas");
+    lxw_chart_series *series = lxw().chart_add_series(chart, nullptr, nullptr);
+    lxw().chart_series_set_categories(series, kSummarySheet, firstCategory, 1, lastCategory, 1);
+    lxw().chart_series_set_values(series, kSummarySheet, firstCategory, 2, lastCategory, 2);
+    lxw().chart_series_set_name(series, "Encuestas");
+    lxw().chart_title_set_name(chart, "Encuestas por categoría de ISI");
+    lxw().chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+    lxw().chart_axis_set_name(chart->x_axis, "Categoría de ISI");
+    lxw().chart_axis_set_name(chart->y_axis, "Encuestas");
     lxw_chart_options placement {};
     placement.x_scale = 1.3;
     placement.y_scale = 1.2;
-    check(worksheet_insert_chart_opt(sheet, row + 1, 0, chart, &placement));
+    check(lxw().worksheet_insert_chart_opt(sheet, row + 1, 0, chart, &placement));
 }
 
 void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &surveys,
@@ -254,14 +328,14 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
                                        u"Respuesta abierta 2"_s};
     static const double widths[] = {29, 17, 8, 10, 24, 10, 24, 10, 30, 6, 24, 50, 50};
     for (lxw_col_t col = 0; col < lxw_col_t(headings.size()); ++col) {
-        check(worksheet_set_column(sheet, col, col, widths[col], nullptr));
+        check(lxw().worksheet_set_column(sheet, col, col, widths[col], nullptr));
         writeText(sheet, 0, col, headings[col], book.heading);
     }
     // The heading row stays in view while scrolling, filters every column and heads every printed page.
-    worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_set_landscape(sheet);
-    check(worksheet_repeat_rows(sheet, 0, 0));
-    check(worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()), lxw_col_t(headings.size() - 1)));
+    lxw().worksheet_freeze_panes(sheet, 1, 0);
+    lxw().worksheet_set_landscape(sheet);
+    check(lxw().worksheet_repeat_rows(sheet, 0, 0));
+    check(lxw().worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()), lxw_col_t(headings.size() - 1)));
 
     lxw_row_t row = 1;
     for (const Survey &s : surveys) {
@@ -298,8 +372,8 @@ void writeWorkbook(const QString &path, const Project &project, const QList<Surv
     }
     Workbook book(path);
     // Sheets are written in order, each whole before the next: the streaming mode asks for that.
-    lxw_worksheet *summary = workbook_add_worksheet(book.get(), kSummarySheet);
-    lxw_worksheet *list = workbook_add_worksheet(book.get(), kSurveysSheet);
+    lxw_worksheet *summary = lxw().workbook_add_worksheet(book.get(), kSummarySheet);
+    lxw_worksheet *list = lxw().workbook_add_worksheet(book.get(), kSurveysSheet);
     if (summary == nullptr || list == nullptr) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }

@@ -253,6 +253,8 @@ QList<Project> DatabaseHelper::readProjects(SQLite::Database &db)
     SQLite::Statement query(db, RowCodec::selectSql(RowCodec::Table::Projects));
     const RowCodec::Reader row(query, RowCodec::Table::Projects);
     QList<Project> projects;
+    // Sized once: grown row by row, the list of a thousand projects was copied into fresh memory again and again.
+    projects.reserve(db.execAndGet("SELECT count(*) FROM projects").getInt());
     while (query.executeStep()) {
         projects.append(row.project());
     }

@@ -19,12 +19,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -74,12 +78,41 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
 {
     setIdentity();
     // A second copy would keep its own idea of the current database file and of the imports running. Taking the
-    // lock waits for its file to reach the disk: the fonts and the theme are prepared meanwhile. The names it
-    // reads are set before and not touched again.
+    // lock waits for its file to reach the disk, and opening the database and reading its projects take as long
+    // as preparing the fonts and the theme: a worker does them meanwhile, the database only once the lock is
+    // ours. The names they read are set before and not touched again, and the window's connection is the worker's
+    // alone until the window thread has the result.
     SingleInstance instance(SingleInstance::defaultLockPath(), SingleInstance::defaultServerName());
-    QFuture<bool> locked = QtConcurrent::run([&instance] { return instance.takeLock(); });
+    DesktopPlatform platform;
+    DatabaseHelper &database = DatabaseHelper::instance();
+    database.setHost(&platform);
+    struct Opened
+    {
+        bool locked = false;
+        std::exception_ptr databaseFailure;
+        ProjectProvider::Stored projects;
+    };
+    QFuture<Opened> opening = QtConcurrent::run([&instance, &database] {
+        Opened opened;
+        opened.locked = instance.takeLock();
+        if (!opened.locked) {
+            return opened;
+        }
+        try {
+            DatabaseHelper::initializeEngine();
+            database.database();
+        } catch (...) {
+            opened.databaseFailure = std::current_exception();
+            return opened;
+        }
+        opened.projects = ProjectProvider::readStored();
+        return opened;
+    });
     prepareLook(app);
-    if (!locked.result()) {
+    // With the font configuration read ahead the worker is the longer of the two: the icon is decoded here.
+    const QImage windowIcon = Theme::pngResource(u":/images/logo_icon.png"_s);
+    Opened opened = opening.takeResult();
+    if (!opened.locked) {
         if (instance.handOver()) {
             return 0;
         }
@@ -90,24 +123,24 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         return 1;
     }
     instance.listen();
-
-    DesktopPlatform platform;
-    DatabaseHelper &database = DatabaseHelper::instance();
-    database.setHost(&platform);
-    try {
-        DatabaseHelper::initializeEngine();
-        database.database();
-    } catch (...) {
+    if (opened.databaseFailure) {
         // Without its database the program cannot work; say why instead of vanishing.
-        QMessageBox box(QMessageBox::Critical, u"Tamsel"_s,
-                        u"No se pudo abrir la base de datos.\n\n"_s + describeCurrentFailure(), QMessageBox::Ok);
+        QString reason;
+        try {
+            std::rethrow_exception(opened.databaseFailure);
+        } catch (...) {
+            reason = describeCurrentFailure();
+        }
+        QMessageBox box(QMessageBox::Critical, u"Tamsel"_s, u"No se pudo abrir la base de datos.\n\n"_s + reason,
+                        QMessageBox::Ok);
         box.exec();
         return 1;
     }
 
-    ProjectProvider projects;
+    ProjectProvider projects(std::move(opened.projects));
     SurveyProvider surveys;
     MyApp window(projects, surveys, platform);
+    window.setWindowIcon(QIcon(QPixmap::fromImage(windowIcon)));
     // The daily backup starts once the window is up: its first steps (a file read, a worker thread) and the copy
     // itself stay out of the way of the first frame. A window not painted soon (started minimised) gets it anyway.
     bool backupStarted = false;
@@ -136,7 +169,6 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
 {
     setObjectName(u"myApp"_s);
     setWindowTitle(u"Tamsel"_s);
-    setWindowIcon(QIcon(u":/images/logo_icon.png"_s));
     resize(1100, 760);
     setMinimumSize(420, 480);
     ButtonKeys::install();

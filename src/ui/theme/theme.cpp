@@ -5,13 +5,22 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSet>
 
 #include <algorithm>
+
+#ifdef TAMSEL_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#include <utility>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +54,15 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
+        // Kept in the toolkit's pixmap cache: a list paints the same icon on every row, each time with a new
+        // engine, and each paint decoded and tinted its mask again.
+        const QString key = u"tamsel-icon/"_s + m_name + u'/' + QString::number(m_color.rgba(), 16) + u'/'
+                            + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'/'
+                            + QString::number(int(mode));
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached)) {
+            return cached;
+        }
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -57,7 +75,9 @@ public:
         }
         p.fillRect(image.rect(), color);
         p.end();
-        return QPixmap::fromImage(image);
+        cached = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, cached);
+        return cached;
     }
 
     QIconEngine *clone() const override { return new TintedMaskEngine(m_name, m_color); }
@@ -97,7 +117,7 @@ private:
         }
         const auto fit = std::lower_bound(found->cbegin(), found->cend(), pixels);
         const int px = fit == found->cend() ? found->last() : *fit;
-        return QImage(u":/icons/"_s + name + u'_' + QString::number(px) + u".png"_s);
+        return Theme::pngResource(u":/icons/"_s + name + u'_' + QString::number(px) + u".png"_s);
     }
 
     QString m_name;
@@ -116,6 +136,21 @@ static void initResources()
 namespace Theme {
 
 namespace {
+
+#ifdef TAMSEL_FONTCONFIG
+// Not a static object: an exit while it still runs must not end the program for a thread left unjoined.
+std::thread *fontConfigReading = nullptr;
+#endif
+
+void waitForFontConfig()
+{
+#ifdef TAMSEL_FONTCONFIG
+    if (fontConfigReading != nullptr) {
+        fontConfigReading->join();
+        delete std::exchange(fontConfigReading, nullptr);
+    }
+#endif
+}
 
 // A bundled font is loaded the first time it is asked for: loading all of them before the first frame
 // made start-up slower. Window thread only.
@@ -140,12 +175,33 @@ void ensureFont(const char *file)
 
 } // namespace
 
+FontConfigPreload::FontConfigPreload()
+{
+#ifdef TAMSEL_FONTCONFIG
+    if (fontConfigReading == nullptr) {
+        // Safe beside the toolkit: the library makes its configuration once, whichever thread asks first.
+        fontConfigReading = new std::thread([] { FcInit(); });
+    }
+#endif
+}
+
+FontConfigPreload::~FontConfigPreload()
+{
+    waitForFontConfig();
+}
+
 void registerFonts()
 {
+    waitForFontConfig();
     initResources();
-    // The application font and its bold (the style sheet's bold texts); the rest as asked for.
+    // Every font the home screen shows: the application font and its bold (the style sheet's bold texts), and
+    // the monospaced one of the identifiers in both weights. A font added once text has been measured empties
+    // the toolkit's font cache and its list of families, so that all the text measured before loads its fonts
+    // and the list again. The others, which the first screen does not use, as asked for.
     ensureFont("NotoSans-Regular");
     ensureFont("NotoSans-Bold");
+    ensureFont("RobotoMono-Regular");
+    ensureFont("RobotoMono-Bold");
     // Emoji have no glyph in the text fonts: the monochrome emoji font stands in for them, in the window and
     // in the PDF report alike, instead of an empty box (or whatever the machine happens to have).
     ensureFont("NotoEmoji-Regular");
@@ -277,6 +333,13 @@ QFont font(int pixelSize, QFont::Weight weight, bool italic)
 QIcon icon(const QString &name, const QColor &color)
 {
     return QIcon(new TintedMaskEngine(name, color));
+}
+
+QImage pngResource(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace Theme

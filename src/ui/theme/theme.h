@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QApplication;
@@ -35,8 +36,20 @@ inline const QColor backdrop = QColor::fromRgba(BrandColors::backdrop);
 inline constexpr int kRadius = 12;
 inline constexpr int kContentWidth = 800;
 
-// Registers the bundled application font (NotoSans and its bold); font() and monoFont() load the others
-// the first time they are asked for.
+// Reads the system's font configuration on a thread of its own from its construction on, where the toolkit uses
+// one (fontconfig, on Linux): made before the application object, the reading overlaps the application object's
+// start instead of holding up the first font registered, which otherwise reads it on the window thread.
+// registerFonts() waits for the thread, and so does the destructor. Elsewhere it does nothing. Window thread only.
+class FontConfigPreload final
+{
+public:
+    FontConfigPreload();
+    ~FontConfigPreload();
+    Q_DISABLE_COPY_MOVE(FontConfigPreload)
+};
+
+// Registers the bundled fonts of the first screen (NotoSans and its bold, RobotoMono in both weights); font()
+// loads the others the first time they are asked for.
 void registerFonts();
 // Palette and style sheet on the whole application.
 void apply(QApplication &app);
@@ -54,5 +67,8 @@ QFont monoFont(int pixelSize, bool bold = true, double letterSpacing = 1.2);
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
 // A bundled Material Symbols icon, painted in the given colour.
 QIcon icon(const QString &name, const QColor &color = nearBlack);
+// A PNG image of the program's resources (":/images/logo_icon.png"), read as PNG: a reader left to find the
+// format itself first loads every image format plugin of the toolkit to ask whether it reads the file.
+QImage pngResource(const QString &path);
 
 } // namespace Theme
