@@ -86,6 +86,22 @@ QString networkFailureText(QNetworkReply::NetworkError error)
     }
 }
 
+// What the download holds unread at most before it waits for the window's thread to take it.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+// Moves what the reply holds to the end of the body, copied once, straight into the body's own room.
+void takeAvailable(QNetworkReply &reply, QByteArray &body)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) {
+        return;
+    }
+    const qsizetype had = body.size();
+    body.resize(had + available);
+    const qint64 read = reply.read(body.data() + had, available);
+    body.resize(had + std::max<qint64>(read, 0));
+}
+
 } // namespace
 
 void GoogleSheetsService::setTransferTimeoutMs(int ms)
@@ -156,6 +172,9 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     request.setTransferTimeout(g_transferTimeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
+    // The network thread stops reading once this much waits unread, so no one piece taken on this thread is
+    // large enough to hold the window.
+    reply->setReadBufferSize(kReadBufferBytes);
     // A body past the limit is refused as soon as its announced length or the bytes received show it,
     // before it can exhaust memory. The flag and the body live in this frame, which outlives the reply.
     bool tooLarge = false;
@@ -202,7 +221,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         });
     }
     // The body is taken piece by piece as it arrives: one copy of a large sheet at the end would hold the window.
-    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { body.append(live->readAll()); });
+    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { takeAvailable(*live, body); });
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
                          receivedSoFar = received;
@@ -255,7 +274,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    body.append(reply->readAll());
+    takeAvailable(*reply, body);
     reply.reset();
 
     // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
