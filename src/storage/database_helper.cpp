@@ -409,19 +409,43 @@ QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
     }
 }
 
+namespace {
+
+// The keys of the times the query gives, added to keys; gives how many rows it read.
+qint64 readTimeKeys(SQLite::Statement &query, std::vector<qint64> &keys)
+{
+    const RowCodec::Reader row(query, RowCodec::Table::Surveys);
+    qint64 rows = 0;
+    while (query.executeStep()) {
+        ++rows;
+        // Whatever form an outside tool left, a time is compared as the value the program would store.
+        if (const std::optional<qint64> key = row.created(RowCodec::SCreatedAt).exactKey()) {
+            keys.push_back(*key);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::vector<qint64> DatabaseHelper::surveyTimeKeys(SQLite::Database &db, const QString &projectId)
 {
     try {
+        const std::string project = utf8(projectId);
+        const qint64 count = projectSurveyCount(db, projectId);
         std::vector<qint64> keys;
-        keys.reserve(size_t(projectSurveyCount(db, projectId)));
-        SQLite::Statement query(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
-        query.bind(1, utf8(projectId));
-        const RowCodec::Reader row(query, RowCodec::Table::Surveys);
-        while (query.executeStep()) {
-            // Whatever form an outside tool left, a time is compared as the value the program would store.
-            if (const std::optional<qint64> key = row.created(RowCodec::SCreatedAt).exactKey()) {
-                keys.push_back(*key);
-            }
+        keys.reserve(size_t(count));
+        // Every survey the program stores has an index of 1 to 6, so the comparisons' index on (isi, projectId,
+        // createdAt) holds all the project's times: read there, a re-import never touches the surveys' rows.
+        SQLite::Statement indexed(db,
+                                  "SELECT createdAt FROM surveys WHERE isi IN (1, 2, 3, 4, 5, 6) AND projectId = ?");
+        indexed.bind(1, project);
+        if (readTimeKeys(indexed, keys) != count) {
+            // A row an outside tool left without such an index is not missed: read them all from the rows.
+            keys.clear();
+            SQLite::Statement all(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
+            all.bind(1, project);
+            readTimeKeys(all, keys);
         }
         std::sort(keys.begin(), keys.end());
         return keys;
@@ -466,6 +490,13 @@ DatabaseHelper::SurveyInserter::SurveyInserter(SQLite::Database &db)
 }
 
 void DatabaseHelper::SurveyInserter::insert(const Survey &survey)
+{
+    m_codec.bind(m_statement, survey);
+    m_statement.exec();
+    m_statement.reset();
+}
+
+void DatabaseHelper::SurveyInserter::insert(const RowCodec::SurveyTexts &survey)
 {
     m_codec.bind(m_statement, survey);
     m_statement.exec();

@@ -94,6 +94,7 @@ public:
     public:
         explicit SurveyInserter(SQLite::Database &db);
         void insert(const Survey &survey);
+        void insert(const RowCodec::SurveyTexts &survey);
 
     private:
         // Declared first: the texts it binds without copying outlive the statement.
@@ -114,8 +115,8 @@ public:
     static std::optional<QList<Survey>> readProjectSurveys(SQLite::Database &db, const QString &projectId,
                                                            const std::function<bool()> &stillWanted);
     static qint64 countSurveys(SQLite::Database &db, const QString &projectId);
-    // The stored creation times of a project's surveys as sorted keys (DateTime::key), what an import compares:
-    // equal keys are equal stored texts.
+    // The stored creation times of a project's surveys as sorted keys (DateTime::exactKey), what an import
+    // compares: equal keys are equal stored texts. Read from an index, not from the surveys' rows.
     static std::vector<qint64> surveyTimeKeys(SQLite::Database &db, const QString &projectId);
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
