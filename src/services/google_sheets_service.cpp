@@ -394,6 +394,7 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
     // Rows go to the insert statement as they are read, inside one transaction: a failure further on rolls
     // every one of them back, and no list of the whole sheet is ever built. The transaction starts with the
     // first new row, after the backup of the file as it was.
+    std::optional<DatabaseHelper::ChangesHeldInMemory> held;
     std::optional<SQLite::Transaction> transaction;
     std::optional<DatabaseHelper::SurveyInserter> inserter;
     ImportSummary summary;
@@ -453,6 +454,7 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                 survey.origin = "csv";
                 if (!transaction) {
                     Backups::backUpBeforeImport(db);
+                    held.emplace(db);
                     transaction.emplace(db);
                     inserter.emplace(db);
                 }

@@ -152,11 +152,25 @@ void DatabaseHelper::createSchema(SQLite::Database &db, int version)
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
 {
-    auto db = openConnection(path, SQLite::OPEN_READWRITE);
-    // Enough cache that a large transaction never spills to the file early: spilling takes the exclusive
-    // lock, which would keep the window's connection from reading until the commit.
-    db->exec("PRAGMA cache_size = -262144");
-    return db;
+    // The engine's own cache size: a long read reuses its pages rather than taking fresh memory for each one.
+    // A bulk write makes room for its changes with ChangesHeldInMemory.
+    return openConnection(path, SQLite::OPEN_READWRITE);
+}
+
+DatabaseHelper::ChangesHeldInMemory::ChangesHeldInMemory(SQLite::Database &db)
+    : m_db(db)
+    , m_cacheSize(db.execAndGet("PRAGMA cache_size").getInt64())
+{
+    m_db.exec("PRAGMA cache_size = -262144");
+}
+
+DatabaseHelper::ChangesHeldInMemory::~ChangesHeldInMemory()
+{
+    try {
+        m_db.exec("PRAGMA cache_size = " + std::to_string(m_cacheSize));
+    } catch (const std::exception &) {
+        // The connection keeps the larger cache; nothing is lost.
+    }
 }
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openReadConnection(const QString &path)

@@ -124,6 +124,21 @@ public:
     // A second connection to the program's file, for bulk writes on a worker thread (the file must already
     // have been opened by database(), so its tables are there).
     static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
+    // While it lives, a connection's transaction keeps its changed pages in memory (up to a quarter of a
+    // gigabyte) rather than spilling them to the file before the commit: spilling takes the exclusive lock,
+    // which would keep the window's connection from reading until the commit. Made before the transaction
+    // starts; the cache is given back to its former size when it goes, after the commit.
+    class ChangesHeldInMemory
+    {
+    public:
+        explicit ChangesHeldInMemory(SQLite::Database &db);
+        ~ChangesHeldInMemory();
+        Q_DISABLE_COPY_MOVE(ChangesHeldInMemory)
+
+    private:
+        SQLite::Database &m_db;
+        qint64 m_cacheSize;
+    };
     // The same for reads on a worker thread: no large cache, so nothing is held after the read.
     static std::unique_ptr<SQLite::Database> openReadConnection(const QString &path);
     // The tables of a schema version as this program creates them (1: projects only).
