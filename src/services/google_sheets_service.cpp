@@ -3,7 +3,6 @@
 #include "backups.h"
 #include "core/failure.h"
 #include "core/isi_calculator.h"
-#include "core/survey.h"
 #include "core/ulid.h"
 #include "core/worker.h"
 #include "csv_reader.h"
@@ -11,9 +10,9 @@
 #include "import_progress.h"
 #include "response_file.h"
 #include "response_timestamp.h"
-#include "utf8_text.h"
 #include "storage/bulk_job.h"
 #include "storage/database_helper.h"
+#include "utf8_text.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -334,17 +333,17 @@ public:
     // The code of the cell's text; fails as map does.
     int code(std::string_view cell)
     {
-        for (const auto &[text, code] : m_known) {
+        for (const auto &[text, known] : m_known) {
             if (text == cell) {
-                return code;
+                return known;
             }
         }
-        const int code = m_map(Utf8Text::toQString(cell).toLower());
+        const int found = m_map(Utf8Text::toQString(cell).toLower());
         // Past this many, a column holds free text rather than answers: stop remembering it.
         if (m_known.size() < 32) {
-            m_known.emplace_back(std::string(cell), code);
+            m_known.emplace_back(std::string(cell), found);
         }
-        return code;
+        return found;
     }
 
 private:
