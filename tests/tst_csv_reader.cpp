@@ -43,6 +43,23 @@ QString writeTable(const Rows &rows, const CsvReader::Options &options)
     return lines.join(u"\r\n"_s);
 }
 
+// The same text read as UTF-8 bytes, its cells turned back into strings to compare.
+Rows parseUtf8(const QString &text, const CsvReader::Options &options = {})
+{
+    Rows rows;
+    CsvReader::forEachRow(
+        QByteArrayView(text.toUtf8()),
+        [&rows](const CsvReader::Utf8Row &row) {
+            QStringList cells;
+            for (const std::string_view cell : row) {
+                cells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+            }
+            rows << cells;
+        },
+        options);
+    return rows;
+}
+
 } // namespace
 
 // Reading response sheets: cells, rows and time stamps.
@@ -78,6 +95,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(Rows, rows);
         QCOMPARE(CsvReader::parse(text), rows);
+        QCOMPARE(parseUtf8(text), rows);
     }
 
     void parseWithOptions_data()
@@ -106,6 +124,7 @@ private Q_SLOTS:
         QFETCH(CsvReader::Options, options);
         QFETCH(Rows, rows);
         QCOMPARE(CsvReader::parse(text, options), rows);
+        QCOMPARE(parseUtf8(text, options), rows);
     }
 
     void detectSeparator_data()
@@ -129,6 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QChar, separator);
         QCOMPARE(CsvReader::detectSeparator(text), separator);
+        QCOMPARE(CsvReader::detectSeparator(QByteArrayView(text.toUtf8())), separator);
     }
 
     // Any table written with quoting where the reader needs it reads back the same, for every separator and
@@ -166,6 +186,7 @@ private Q_SLOTS:
             }
             const QString written = writeTable(rows, options);
             QCOMPARE(CsvReader::parse(written, options), rows);
+            QCOMPARE(parseUtf8(written, options), rows);
         }
     }
 

@@ -12,6 +12,9 @@
 #include "support/sheet_server.h"
 
 #include "support/run_sync.h"
+
+#include <SQLiteCpp/Statement.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -285,6 +288,34 @@ private Q_SLOTS:
         QCOMPARE(stored().size(), 3);
         QCOMPARE(import(u"/dup"_s), QString());
         QCOMPARE(stored().size(), 3);
+    }
+
+    // The stored times are found whatever an outside tool left: a time in another form, and a survey without an
+    // index (which the index the times are read from does not hold).
+    void timesLeftByOutsideTools()
+    {
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        SQLite::Statement insert(db, "INSERT INTO surveys (id, createdAt, projectId, question1, question2, question3, "
+                                     "isi, origin) VALUES (?, ?, ?, 1, 1, 1, ?, 'csv')");
+        const std::string project = m_project.id.toStdString();
+        const auto store = [&insert, &project](const char *createdAt, std::optional<int> isi) {
+            insert.reset();
+            insert.bind(1, Ulid::generate().toStdString());
+            insert.bind(2, createdAt);
+            insert.bind(3, project);
+            isi ? insert.bind(4, *isi) : insert.bind(4);
+            insert.exec();
+        };
+        store("2024-05-01 08:00:00", 1);
+        store("2024-05-02T08:00:00.000", std::nullopt);
+
+        m_server->serveCsv(u"/outside"_s, sheet("1/5/2024 8:00:00,Sí,Sí,Muy buena,a,b\r\n"
+                                                "2/5/2024 8:00:00,Sí,Sí,Muy buena,c,d\r\n"
+                                                "3/5/2024 8:00:00,Sí,Sí,Muy buena,e,f\r\n"));
+        QCOMPARE(import(u"/outside"_s), QString());
+        QCOMPARE(DatabaseHelper::countSurveys(db, m_project.id), 3);
+        QCOMPARE(import(u"/outside"_s), QString());
+        QCOMPARE(DatabaseHelper::countSurveys(db, m_project.id), 3);
     }
 
     void rowFailuresStoreNothing_data()

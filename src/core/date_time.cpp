@@ -24,21 +24,33 @@ QString pad(qint64 value, int width)
 }
 
 // Writes value as exactly width decimal digits (value >= 0, fits in width) and moves past them.
-void putDigits(QChar *&out, qint64 value, int width)
+template <typename Char>
+void putDigits(Char *&out, qint64 value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
-        out[i] = QChar(u'0' + char16_t(value % 10));
+        out[i] = Char(u'0' + char16_t(value % 10));
         value /= 10;
     }
     out += width;
 }
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
 // Reads exactly width decimal digits at text[at], or -1.
-int readDigits(QStringView text, qsizetype at, int width)
+template <typename Text>
+int readDigits(Text text, qsizetype at, int width)
 {
     int value = 0;
     for (int i = 0; i < width; ++i) {
-        const char16_t c = text[at + i].unicode();
+        const char16_t c = unit(text[at + i]);
         if (c < u'0' || c > u'9') {
             return -1;
         }
@@ -93,14 +105,16 @@ DateTime DateTime::fromLenientFields(qint64 year, qint64 month, qint64 day, qint
     return DateTime(date, usec - extraDays * kUsecPerDay);
 }
 
-std::optional<DateTime> DateTime::parseStoredForm(QStringView text)
+template <typename Text>
+std::optional<DateTime> DateTime::parseStoredForm(Text text)
 {
     // yyyy-MM-ddTHH:mm:ss.fff, six fraction digits when microseconds are set, "Z" for UTC.
-    const qsizetype size = text.size();
-    const bool utc = size > 0 && text[size - 1] == u'Z';
+    const auto at = [&text](qsizetype i) { return unit(text[i]); };
+    const qsizetype size = qsizetype(text.size());
+    const bool utc = size > 0 && at(size - 1) == u'Z';
     const qsizetype body = utc ? size - 1 : size;
-    if ((body != 23 && body != 26) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
-        || text[16] != u':' || text[19] != u'.') {
+    if ((body != 23 && body != 26) || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':'
+        || at(16) != u':' || at(19) != u'.') {
         return std::nullopt;
     }
     const int year = readDigits(text, 0, 4);
@@ -126,7 +140,7 @@ std::optional<DateTime> DateTime::parseStoredForm(QStringView text)
 std::optional<DateTime> DateTime::parseIso(const QString &text)
 {
     // Stored times are nearly always in the program's own form: read that without the general pattern.
-    if (std::optional<DateTime> stored = parseStoredForm(text)) {
+    if (std::optional<DateTime> stored = parseStoredForm(QStringView(text))) {
         return stored;
     }
     static const QRegularExpression pattern(
@@ -162,38 +176,45 @@ std::optional<DateTime> DateTime::parseIso(const QString &text)
     return result;
 }
 
-QString DateTime::writeDateTime(QChar separator) const
+std::optional<DateTime> DateTime::parseIsoUtf8(std::string_view text)
+{
+    if (std::optional<DateTime> stored = parseStoredForm(text)) {
+        return stored;
+    }
+    return parseIso(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+template <typename Char>
+qsizetype DateTime::writeDateTime(Char *const start, char16_t separator) const
 {
     // Written by hand: this runs for every stored and every compared time of an import.
-    QString text(32, Qt::Uninitialized);
-    QChar *out = text.data();
+    Char *out = start;
     const int year = m_date.year();
     if (year >= 0 && year <= 9999) {
         putDigits(out, year, 4);
     } else {
-        *out++ = year < 0 ? u'-' : u'+';
+        *out++ = Char(year < 0 ? u'-' : u'+');
         putDigits(out, qAbs(year), 6);
     }
-    *out++ = u'-';
+    *out++ = Char(u'-');
     putDigits(out, m_date.month(), 2);
-    *out++ = u'-';
+    *out++ = Char(u'-');
     putDigits(out, m_date.day(), 2);
-    *out++ = separator;
+    *out++ = Char(separator);
     putDigits(out, hour(), 2);
-    *out++ = u':';
+    *out++ = Char(u':');
     putDigits(out, minute(), 2);
-    *out++ = u':';
+    *out++ = Char(u':');
     putDigits(out, second(), 2);
-    *out++ = u'.';
+    *out++ = Char(u'.');
     putDigits(out, millisecond(), 3);
     if (microsecond() != 0) {
         putDigits(out, microsecond(), 3);
     }
     if (m_utc) {
-        *out++ = u'Z';
+        *out++ = Char(u'Z');
     }
-    text.truncate(out - text.constData());
-    return text;
+    return out - start;
 }
 
 std::optional<qint64> DateTime::exactKey() const
@@ -208,12 +229,23 @@ std::optional<qint64> DateTime::exactKey() const
 
 QString DateTime::toIsoString() const
 {
-    return writeDateTime(u'T');
+    QString text(kMaxWritten, Qt::Uninitialized);
+    text.truncate(writeDateTime(text.data(), u'T'));
+    return text;
+}
+
+void DateTime::appendIsoString(std::string &out) const
+{
+    const size_t had = out.size();
+    out.resize(had + kMaxWritten);
+    out.resize(had + size_t(writeDateTime(out.data() + had, u'T')));
 }
 
 QString DateTime::toReportString() const
 {
-    return writeDateTime(u' ');
+    QString text(kMaxWritten, Qt::Uninitialized);
+    text.truncate(writeDateTime(text.data(), u' '));
+    return text;
 }
 
 QString DateTime::toDayMonthYear() const

@@ -6,6 +6,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // A calendar date and time of day with microsecond precision, either local wall-clock time or UTC.
 // QDateTime keeps milliseconds only, which would lose the clock's microseconds on a round trip.
@@ -22,6 +24,8 @@ public:
                                       qint64 second);
     // Reads the ISO-8601 forms; gives nothing for a value whose stored form could not be read back.
     static std::optional<DateTime> parseIso(const QString &text);
+    // The same from UTF-8 bytes; the stored form is read without building a string.
+    static std::optional<DateTime> parseIsoUtf8(std::string_view text);
 
     // The widest year the stored form writes (six digits and a sign).
     static constexpr int kMaxIsoYear = 999999;
@@ -41,6 +45,8 @@ public:
 
     // Stored form: 2024-03-15T10:23:45.123 (.123456 when microseconds are set), "Z" for UTC.
     QString toIsoString() const;
+    // The stored form's ASCII characters added to the end of out, for writes that bind UTF-8.
+    void appendIsoString(std::string &out) const;
     // Report form: 2024-03-15 10:23:45.123, the same fraction rule, "Z" for UTC.
     QString toReportString() const;
     QString toDayMonthYear() const;     // dd/MM/yyyy
@@ -69,8 +75,13 @@ private:
     static constexpr qint64 kUsecPerDay = 24 * kUsecPerHour;
 
     // The stored form read without the general parser: nothing unless the text is in that form.
-    static std::optional<DateTime> parseStoredForm(QStringView text);
-    QString writeDateTime(QChar separator) const;
+    template <typename Text>
+    static std::optional<DateTime> parseStoredForm(Text text);
+    // Writes the stored form with the given separator of date and time, at most kMaxWritten characters, and
+    // gives how many it wrote.
+    static constexpr int kMaxWritten = 32;
+    template <typename Char>
+    qsizetype writeDateTime(Char *out, char16_t separator) const;
 
     QDate m_date;
     qint64 m_usecOfDay = 0;

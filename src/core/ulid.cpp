@@ -55,24 +55,28 @@ std::array<quint8, 16> nextBits()
 
 } // namespace
 
-QString Ulid::generate()
+std::array<char, Ulid::kLength> Ulid::generateAscii()
 {
-    // Written as 26 characters of 5 bits (the first has 3).
+    // Written as 26 characters of 5 bits (the first has 3), from the most significant end of a 130-bit number
+    // whose two leading bits are zero.
     const std::array<quint8, 16> bytes = nextBits();
-    QString text(26, QLatin1Char('0'));
-    for (int c = 0; c < 26; ++c) {
-        // Bit offset of this character counted from the most significant end of a 130-bit number.
-        const int bitStart = c * 5 - 2;
-        int value = 0;
-        for (int b = 0; b < 5; ++b) {
-            const int bit = bitStart + b;
-            if (bit < 0) {
-                continue;
-            }
-            const int bitValue = (bytes[size_t(bit / 8)] >> (7 - bit % 8)) & 1;
-            value |= bitValue << (4 - b);
-        }
-        text[c] = QLatin1Char(kAlphabet[value]);
+    quint64 high = 0;
+    quint64 low = 0;
+    for (int i = 0; i < 8; ++i) {
+        high = high << 8 | bytes[size_t(i)];
+        low = low << 8 | bytes[size_t(i + 8)];
+    }
+    std::array<char, kLength> text {};
+    for (int c = kLength - 1; c >= 0; --c) {
+        text[size_t(c)] = kAlphabet[low & 31];
+        low = low >> 5 | high << 59;
+        high >>= 5;
     }
     return text;
+}
+
+QString Ulid::generate()
+{
+    const std::array<char, kLength> text = generateAscii();
+    return QString::fromLatin1(text.data(), kLength);
 }

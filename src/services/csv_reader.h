@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 // Reads separated text into rows of cells. A cell that starts with a double quote runs to its closing quote
 // (separators and line breaks inside are text, and "" is one quote); cells keep their text exactly as written.
@@ -28,8 +31,15 @@ QList<QStringList> parse(const QString &text, const Options &options = {});
 // large sheet never has to be held as rows all at once.
 void forEachRow(QStringView text, const std::function<void(QStringList &row)> &sink, const Options &options = {});
 
+// One row of UTF-8 text: each cell's bytes, valid until the sink returns.
+using Utf8Row = std::vector<std::string_view>;
+// The same reading of UTF-8 text, cell for cell, without widening it to UTF-16 first. The bytes are taken as
+// they are: whether they are valid UTF-8 is for the caller to know.
+void forEachRow(QByteArrayView utf8, const std::function<void(const Utf8Row &row)> &sink, const Options &options = {});
+
 // The separator of a file whose first row holds the headings: ";" (what spreadsheets write in locales with a
 // decimal comma) or a tab when the headings hold enough of them for the expected columns, else ",".
 QChar detectSeparator(QStringView text);
+QChar detectSeparator(QByteArrayView utf8);
 
 } // namespace CsvReader

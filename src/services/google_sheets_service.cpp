@@ -3,29 +3,32 @@
 #include "backups.h"
 #include "core/failure.h"
 #include "core/isi_calculator.h"
-#include "core/survey.h"
 #include "core/ulid.h"
+#include "core/worker.h"
 #include "csv_reader.h"
 #include "import_cancelled.h"
 #include "import_progress.h"
 #include "response_file.h"
 #include "response_timestamp.h"
-#include "core/worker.h"
 #include "storage/bulk_job.h"
 #include "storage/database_helper.h"
+#include "utf8_text.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +87,22 @@ QString networkFailureText(QNetworkReply::NetworkError error)
     default:
         return u"Error de red al descargar el CSV"_s;
     }
+}
+
+// What the download holds unread at most before it waits for the window's thread to take it.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+// Moves what the reply holds to the end of the body, copied once, straight into the body's own room.
+void takeAvailable(QNetworkReply &reply, QByteArray &body)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) {
+        return;
+    }
+    const qsizetype had = body.size();
+    body.resize(had + available);
+    const qint64 read = reply.read(body.data() + had, available);
+    body.resize(had + std::max<qint64>(read, 0));
 }
 
 } // namespace
@@ -156,6 +175,9 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     request.setTransferTimeout(g_transferTimeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(network().get(request));
+    // The network thread stops reading once this much waits unread, so no one piece taken on this thread is
+    // large enough to hold the window.
+    reply->setReadBufferSize(kReadBufferBytes);
     // A body past the limit is refused as soon as its announced length or the bytes received show it,
     // before it can exhaust memory. The flag and the body live in this frame, which outlives the reply.
     bool tooLarge = false;
@@ -202,7 +224,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         });
     }
     // The body is taken piece by piece as it arrives: one copy of a large sheet at the end would hold the window.
-    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { body.append(live->readAll()); });
+    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { takeAvailable(*live, body); });
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
                          receivedSoFar = received;
@@ -255,7 +277,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    body.append(reply->readAll());
+    takeAvailable(*reply, body);
     reply.reset();
 
     // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
@@ -276,16 +298,16 @@ void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, 
                                      ImportProgress *progress)
 {
     report(progress, u"Leyendo respuestas…"_s);
-    QString text;
-    {
-        QStringDecoder decoder(QStringConverter::Utf8);
-        text = decoder(body);
-        if (decoder.hasError()) {
-            throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
-        }
+    // Read as the bytes they are, once they are known to be UTF-8: a text made of a large sheet would take
+    // twice its size again. A character the download left unfinished at the very end gives nothing.
+    const Utf8Text::Check check = Utf8Text::check(body);
+    if (!check.valid) {
+        throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
     }
-    body = QByteArray(); // the bytes are no longer needed; only the text is held from here on
-    storeResponses(std::move(text), projectId, Reading {}, connection, progress);
+    body.chop(check.unfinishedTail);
+    const qsizetype mark = body.size() - Utf8Text::withoutByteOrderMark(body).size();
+    body.remove(0, mark);
+    storeResponses(std::move(body), projectId, Reading {}, connection, progress);
 }
 
 namespace {
@@ -298,12 +320,43 @@ struct SkippedRow
 
 constexpr int kColumns = 5;
 
+// The codes of the answer texts met so far, by their bytes as written: a sheet repeats a handful of them, and
+// each is lower-cased and looked up once.
+class AnswerCodes
+{
+public:
+    explicit AnswerCodes(int (*map)(const QString &))
+        : m_map(map)
+    {
+    }
+
+    // The code of the cell's text; fails as map does.
+    int code(std::string_view cell)
+    {
+        for (const auto &[text, known] : m_known) {
+            if (text == cell) {
+                return known;
+            }
+        }
+        const int found = m_map(Utf8Text::toQString(cell).toLower());
+        // Past this many, a column holds free text rather than answers: stop remembering it.
+        if (m_known.size() < 32) {
+            m_known.emplace_back(std::string(cell), found);
+        }
+        return found;
+    }
+
+private:
+    int (*m_map)(const QString &);
+    std::vector<std::pair<std::string, int>> m_known;
+};
+
 } // namespace
 
-ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &projectId, const Reading &reading,
+ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString &projectId, const Reading &reading,
                                                   SQLite::Database *connection, ImportProgress *progress)
 {
-    if (text.isEmpty()) {
+    if (utf8.isEmpty()) {
         throw Failure(u"CSV vacío"_s);
     }
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
@@ -316,28 +369,41 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
     };
 
     const bool skipping = reading.skipUnreadableRows;
-    const auto answer = [skipping](const QStringList &cells, int column) {
-        const QString lowered = cells[column].toLower();
+    AnswerCodes yesNoCodes(&_mapQuestion1);
+    AnswerCodes qualityCodes(&_mapQuestion3);
+    const auto answer = [&](const CsvReader::Utf8Row &cells, int column) {
         try {
-            return column == 3 ? _mapQuestion3(lowered) : _mapQuestion1(lowered);
+            return column == 3 ? qualityCodes.code(cells[column]) : yesNoCodes.code(cells[column]);
         } catch (const Failure &) {
             if (!skipping) {
                 throw;
             }
-            throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(cells[column])};
+            throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(Utf8Text::toQString(cells[column]))};
         }
+    };
+    // The index of each combination of answers, worked out once.
+    std::array<int, 3 * 3 * 6> isiOf {};
+    const auto isi = [&isiOf](int question1, int question2, int question3) {
+        int &known = isiOf[size_t(((question1 - 1) * 3 + question2 - 1) * 6 + question3 - 1)];
+        if (known == 0) {
+            known = calculateISI(question1, question2, question3);
+        }
+        return known;
     };
     // Rows go to the insert statement as they are read, inside one transaction: a failure further on rolls
     // every one of them back, and no list of the whole sheet is ever built. The transaction starts with the
     // first new row, after the backup of the file as it was.
+    std::optional<DatabaseHelper::ChangesHeldInMemory> held;
     std::optional<SQLite::Transaction> transaction;
     std::optional<DatabaseHelper::SurveyInserter> inserter;
     ImportSummary summary;
     qint64 rowNumber = 0;
-    const QString csv = u"csv"_s;
+    const std::string project = projectId.toStdString();
+    QString timeText;
+    std::string createdAt;
     CsvReader::forEachRow(
-        text,
-        [&](QStringList &cells) {
+        QByteArrayView(utf8),
+        [&](const CsvReader::Utf8Row &cells) {
             ++rowNumber;
             if (rowNumber == 1) {
                 if (skipping && cells.size() < kColumns) {
@@ -347,18 +413,23 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
                 return;
             }
             // A file saved from a spreadsheet often ends in rows of empty cells; they hold no response.
-            if (skipping && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) { return c.isEmpty(); })) {
+            if (skipping && std::all_of(cells.cbegin(), cells.cend(), [](std::string_view c) { return c.empty(); })) {
                 return;
             }
             ++summary.dataRows;
             try {
                 if (cells.size() < kColumns) {
                     if (!skipping) {
-                        throw Failure(u"Fila incompleta: "_s + quotedInMessage(cells.join(u',')));
+                        QStringList texts;
+                        for (const std::string_view cell : cells) {
+                            texts.append(Utf8Text::toQString(cell));
+                        }
+                        throw Failure(u"Fila incompleta: "_s + quotedInMessage(texts.join(u',')));
                     }
                     throw SkippedRow {u"faltan columnas"_s};
                 }
-                const std::optional<DateTime> when = readResponseTimestamp(cells[0], reading.timestamps);
+                Utf8Text::assign(timeText, cells[0]);
+                const std::optional<DateTime> when = readResponseTimestamp(timeText, reading.timestamps);
                 if (!when) {
                     throw SkippedRow {u"fecha no válida"_s};
                 }
@@ -366,19 +437,23 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
                     ++summary.known;
                     return;
                 }
-                Survey survey;
+                RowCodec::SurveyTexts survey;
                 survey.question1 = answer(cells, 1);
                 survey.question2 = answer(cells, 2);
                 survey.question3 = answer(cells, 3);
-                survey.openAnswer1 = std::move(cells[4]);
-                survey.openAnswer2 = cells.size() >= 6 ? std::move(cells[5]) : QString();
-                survey.id = Ulid::generate();
-                survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
-                survey.createdAt = *when;
-                survey.projectId = projectId;
-                survey.origin = csv;
+                survey.openAnswer1 = cells[4];
+                survey.openAnswer2 = cells.size() >= 6 ? cells[5] : std::string_view();
+                const std::array<char, Ulid::kLength> id = Ulid::generateAscii();
+                survey.id = std::string_view(id.data(), id.size());
+                survey.isi = isi(survey.question1, survey.question2, survey.question3);
+                createdAt.clear();
+                when->appendIsoString(createdAt);
+                survey.createdAt = createdAt;
+                survey.projectId = project;
+                survey.origin = "csv";
                 if (!transaction) {
                     Backups::backUpBeforeImport(db);
+                    held.emplace(db);
                     transaction.emplace(db);
                     inserter.emplace(db);
                 }
@@ -393,7 +468,7 @@ ImportSummary GoogleSheetsService::storeResponses(QString text, const QString &p
             }
         },
         reading.csv);
-    text = QString();
+    utf8 = QByteArray();
     // Rows were there but not one could be read: a wrong file or a format this reading does not know. Saying
     // that the data was imported would hide it.
     if (summary.dataRows > 0 && summary.unreadable == summary.dataRows) {
@@ -427,9 +502,9 @@ QCoro::Task<ImportSummary> GoogleSheetsService::importSurveysFromFile(QString pa
     report(progress, u"Leyendo el archivo…"_s);
     // Reading a file of up to 100 MB, decoding and storing it all take longer than a window may stay frozen.
     auto store = [path, databasePath, projectId, progress]() {
-        QString text = ResponseFile::decodeText(ResponseFile::readBytes(path));
+        QByteArray text = ResponseFile::utf8Text(ResponseFile::readBytes(path));
         Reading reading;
-        reading.csv.separator = CsvReader::detectSeparator(text);
+        reading.csv.separator = CsvReader::detectSeparator(QByteArrayView(text));
         reading.timestamps = ResponseTimestampRules::forFiles();
         reading.skipUnreadableRows = true;
         const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(databasePath);

@@ -65,9 +65,9 @@ public:
         ResponseTimestampRules timestamps;
         bool skipUnreadableRows = false;
     };
-    // The steps after decoding, shared by both imports. Fails, storing nothing, when there were rows after
-    // the headings but none could be read.
-    static ImportSummary storeResponses(QString text, const QString &projectId, const Reading &reading,
+    // The steps after decoding, shared by both imports, on the text as UTF-8 (without a byte-order mark at its
+    // start). Fails, storing nothing, when there were rows after the headings but none could be read.
+    static ImportSummary storeResponses(QByteArray utf8, const QString &projectId, const Reading &reading,
                                         SQLite::Database *connection = nullptr, ImportProgress *progress = nullptr);
 
 private:

@@ -1,6 +1,7 @@
 #include "response_file.h"
 
 #include "core/failure.h"
+#include "utf8_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +36,16 @@ QString plural(qint64 count, const QString &one, const QString &many)
     return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
+const QString kEmpty = u"El archivo está vacío"_s;
+
+bool isUtf16(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 QString decodeBytes(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (isUtf16(bytes)) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         QString text = decoder(bytes.sliced(2));
         if (decoder.hasError()) {
@@ -87,9 +95,26 @@ QString decodeText(const QByteArray &bytes)
 {
     QString text = decodeBytes(bytes);
     if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })) {
-        throw Failure(u"El archivo está vacío"_s);
+        throw Failure(kEmpty);
     }
     return text;
+}
+
+QByteArray utf8Text(QByteArray bytes)
+{
+    if (!isUtf16(bytes)) {
+        // The mark, then a second one the decoder would also pass over.
+        const QByteArrayView body = Utf8Text::withoutByteOrderMark(Utf8Text::withoutByteOrderMark(bytes));
+        const Utf8Text::Check check = Utf8Text::check(body);
+        if (check.valid && check.unfinishedTail == 0) {
+            if (Utf8Text::isBlank(body)) {
+                throw Failure(kEmpty);
+            }
+            bytes.remove(0, bytes.size() - body.size());
+            return bytes;
+        }
+    }
+    return decodeText(bytes).toUtf8();
 }
 
 QString outcomeMessage(const ImportSummary &summary, const QString &fileName)

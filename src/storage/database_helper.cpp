@@ -152,11 +152,25 @@ void DatabaseHelper::createSchema(SQLite::Database &db, int version)
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
 {
-    auto db = openConnection(path, SQLite::OPEN_READWRITE);
-    // Enough cache that a large transaction never spills to the file early: spilling takes the exclusive
-    // lock, which would keep the window's connection from reading until the commit.
-    db->exec("PRAGMA cache_size = -262144");
-    return db;
+    // The engine's own cache size: a long read reuses its pages rather than taking fresh memory for each one.
+    // A bulk write makes room for its changes with ChangesHeldInMemory.
+    return openConnection(path, SQLite::OPEN_READWRITE);
+}
+
+DatabaseHelper::ChangesHeldInMemory::ChangesHeldInMemory(SQLite::Database &db)
+    : m_db(db)
+    , m_cacheSize(db.execAndGet("PRAGMA cache_size").getInt64())
+{
+    m_db.exec("PRAGMA cache_size = -262144");
+}
+
+DatabaseHelper::ChangesHeldInMemory::~ChangesHeldInMemory()
+{
+    try {
+        m_db.exec("PRAGMA cache_size = " + std::to_string(m_cacheSize));
+    } catch (const std::exception &) {
+        // The connection keeps the larger cache; nothing is lost.
+    }
 }
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openReadConnection(const QString &path)
@@ -411,19 +425,43 @@ QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
     }
 }
 
+namespace {
+
+// The keys of the times the query gives, added to keys; gives how many rows it read.
+qint64 readTimeKeys(SQLite::Statement &query, std::vector<qint64> &keys)
+{
+    const RowCodec::Reader row(query, RowCodec::Table::Surveys);
+    qint64 rows = 0;
+    while (query.executeStep()) {
+        ++rows;
+        // Whatever form an outside tool left, a time is compared as the value the program would store.
+        if (const std::optional<qint64> key = row.created(RowCodec::SCreatedAt).exactKey()) {
+            keys.push_back(*key);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::vector<qint64> DatabaseHelper::surveyTimeKeys(SQLite::Database &db, const QString &projectId)
 {
     try {
+        const std::string project = utf8(projectId);
+        const qint64 count = projectSurveyCount(db, projectId);
         std::vector<qint64> keys;
-        keys.reserve(size_t(projectSurveyCount(db, projectId)));
-        SQLite::Statement query(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
-        query.bind(1, utf8(projectId));
-        const RowCodec::Reader row(query, RowCodec::Table::Surveys);
-        while (query.executeStep()) {
-            // Whatever form an outside tool left, a time is compared as the value the program would store.
-            if (const std::optional<qint64> key = row.created(RowCodec::SCreatedAt).exactKey()) {
-                keys.push_back(*key);
-            }
+        keys.reserve(size_t(count));
+        // Every survey the program stores has an index of 1 to 6, so the comparisons' index on (isi, projectId,
+        // createdAt) holds all the project's times: read there, a re-import never touches the surveys' rows.
+        SQLite::Statement indexed(db,
+                                  "SELECT createdAt FROM surveys WHERE isi IN (1, 2, 3, 4, 5, 6) AND projectId = ?");
+        indexed.bind(1, project);
+        if (readTimeKeys(indexed, keys) != count) {
+            // A row an outside tool left without such an index is not missed: read them all from the rows.
+            keys.clear();
+            SQLite::Statement all(db, "SELECT createdAt FROM surveys WHERE projectId = ?");
+            all.bind(1, project);
+            readTimeKeys(all, keys);
         }
         std::sort(keys.begin(), keys.end());
         return keys;
@@ -468,6 +506,13 @@ DatabaseHelper::SurveyInserter::SurveyInserter(SQLite::Database &db)
 }
 
 void DatabaseHelper::SurveyInserter::insert(const Survey &survey)
+{
+    m_codec.bind(m_statement, survey);
+    m_statement.exec();
+    m_statement.reset();
+}
+
+void DatabaseHelper::SurveyInserter::insert(const RowCodec::SurveyTexts &survey)
 {
     m_codec.bind(m_statement, survey);
     m_statement.exec();

@@ -94,6 +94,7 @@ public:
     public:
         explicit SurveyInserter(SQLite::Database &db);
         void insert(const Survey &survey);
+        void insert(const RowCodec::SurveyTexts &survey);
 
     private:
         // Declared first: the texts it binds without copying outlive the statement.
@@ -114,8 +115,8 @@ public:
     static std::optional<QList<Survey>> readProjectSurveys(SQLite::Database &db, const QString &projectId,
                                                            const std::function<bool()> &stillWanted);
     static qint64 countSurveys(SQLite::Database &db, const QString &projectId);
-    // The stored creation times of a project's surveys as sorted keys (DateTime::key), what an import compares:
-    // equal keys are equal stored texts.
+    // The stored creation times of a project's surveys as sorted keys (DateTime::exactKey), what an import
+    // compares: equal keys are equal stored texts. Read from an index, not from the surveys' rows.
     static std::vector<qint64> surveyTimeKeys(SQLite::Database &db, const QString &projectId);
 
     // Opens a file the way the program opens its own (defensive flags, foreign keys on).
@@ -123,6 +124,21 @@ public:
     // A second connection to the program's file, for bulk writes on a worker thread (the file must already
     // have been opened by database(), so its tables are there).
     static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
+    // While it lives, a connection's transaction keeps its changed pages in memory (up to a quarter of a
+    // gigabyte) rather than spilling them to the file before the commit: spilling takes the exclusive lock,
+    // which would keep the window's connection from reading until the commit. Made before the transaction
+    // starts; the cache is given back to its former size when it goes, after the commit.
+    class ChangesHeldInMemory
+    {
+    public:
+        explicit ChangesHeldInMemory(SQLite::Database &db);
+        ~ChangesHeldInMemory();
+        Q_DISABLE_COPY_MOVE(ChangesHeldInMemory)
+
+    private:
+        SQLite::Database &m_db;
+        qint64 m_cacheSize;
+    };
     // The same for reads on a worker thread: no large cache, so nothing is held after the read.
     static std::unique_ptr<SQLite::Database> openReadConnection(const QString &path);
     // The tables of a schema version as this program creates them (1: projects only).

@@ -73,6 +73,13 @@ void RowCodec::bindText(SQLite::Statement &statement, int index, QStringView tex
     statement.bindNoCopy(index, buffer);
 }
 
+void RowCodec::bindUtf8(SQLite::Statement &statement, int index, std::string_view text)
+{
+    std::string &buffer = m_texts[size_t(index - 1)];
+    buffer.assign(text);
+    statement.bindNoCopy(index, buffer);
+}
+
 void RowCodec::bind(SQLite::Statement &statement, const Project &project, bool idAgain)
 {
     bindText(statement, 1, project.id);
@@ -92,7 +99,10 @@ void RowCodec::bind(SQLite::Statement &statement, const Project &project, bool i
 void RowCodec::bind(SQLite::Statement &statement, const Survey &survey, bool idAgain)
 {
     bindText(statement, 1, survey.id);
-    bindText(statement, 2, survey.createdAt.toIsoString());
+    std::string &created = m_texts[1];
+    created.clear();
+    survey.createdAt.appendIsoString(created);
+    statement.bindNoCopy(2, created);
     bindText(statement, 3, survey.projectId);
     statement.bind(4, int64_t(survey.question1));
     statement.bind(5, int64_t(survey.question2));
@@ -104,6 +114,20 @@ void RowCodec::bind(SQLite::Statement &statement, const Survey &survey, bool idA
     if (idAgain) {
         bindText(statement, 11, survey.id);
     }
+}
+
+void RowCodec::bind(SQLite::Statement &statement, const SurveyTexts &survey)
+{
+    bindUtf8(statement, 1, survey.id);
+    bindUtf8(statement, 2, survey.createdAt);
+    bindUtf8(statement, 3, survey.projectId);
+    statement.bind(4, int64_t(survey.question1));
+    statement.bind(5, int64_t(survey.question2));
+    statement.bind(6, int64_t(survey.question3));
+    statement.bind(7, int64_t(survey.isi));
+    survey.openAnswer1 ? bindUtf8(statement, 8, *survey.openAnswer1) : statement.bind(8);
+    survey.openAnswer2 ? bindUtf8(statement, 9, *survey.openAnswer2) : statement.bind(9);
+    bindUtf8(statement, 10, survey.origin);
 }
 
 RowCodec::Reader::Reader(const SQLite::Statement &statement, Table table)
@@ -181,10 +205,12 @@ std::optional<std::string_view> RowCodec::Reader::optionalUtf8(int key) const
 
 DateTime RowCodec::Reader::created(int key) const
 {
-    const QString text = requireText(key);
-    const std::optional<DateTime> created = DateTime::parseIso(text);
+    // Read from the engine's bytes: a string made for every row's time would cost more than the reading.
+    const std::string_view text = requireUtf8(key);
+    const std::optional<DateTime> created = DateTime::parseIsoUtf8(text);
     if (!created) {
-        throw Failure(u"Fecha no válida: "_s + quotedInMessage(text));
+        const QString written = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        throw Failure(u"Fecha no válida: "_s + quotedInMessage(written));
     }
     return *created;
 }

@@ -34,6 +34,24 @@ public:
     void bind(SQLite::Statement &statement, const Project &project, bool idAgain = false);
     void bind(SQLite::Statement &statement, const Survey &survey, bool idAgain = false);
 
+    // A new survey whose texts are already UTF-8, as an import reads them: bound as they are, with no record
+    // built for it.
+    struct SurveyTexts
+    {
+        std::string_view id;
+        std::string_view createdAt;
+        std::string_view projectId;
+        int question1 = 0;
+        int question2 = 0;
+        int question3 = 0;
+        int isi = 0;
+        std::optional<std::string_view> openAnswer1;
+        std::optional<std::string_view> openAnswer2;
+        std::string_view origin;
+    };
+    // Binds it at 1..N, as insertSql's columns.
+    void bind(SQLite::Statement &statement, const SurveyTexts &survey);
+
     // Reads the rows of one prepared statement.
     class Reader
     {
@@ -63,6 +81,7 @@ public:
 
 private:
     void bindText(SQLite::Statement &statement, int index, QStringView text);
+    void bindUtf8(SQLite::Statement &statement, int index, std::string_view text);
 
     QStringEncoder m_encoder {QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     std::array<std::string, 11> m_texts;
