@@ -1,6 +1,7 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -11,7 +12,9 @@
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QResource>
+#include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -152,6 +155,32 @@ void waitForFontConfig()
 #endif
 }
 
+#ifdef Q_OS_WIN
+// The bundled font as a file of the program's data folder, written when missing or different; empty when it
+// cannot be written.
+QString fontFileCopy(const QString &resource, QLatin1StringView name)
+{
+    QFile bundled(resource);
+    if (!bundled.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = bundled.readAll();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/fuentes"_s;
+    const QString path = folder + u'/' + name + u".ttf"_s;
+    QFile existing(path);
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+        return path;
+    }
+    existing.close();
+    QSaveFile copy(path);
+    if (!QDir().mkpath(folder) || !copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()
+        || !copy.commit()) {
+        return {};
+    }
+    return path;
+}
+#endif
+
 // A bundled font is loaded the first time it is asked for: loading all of them before the first frame
 // made start-up slower. Window thread only.
 void ensureFont(const char *file)
@@ -162,6 +191,15 @@ void ensureFont(const char *file)
     }
     loaded.insert(file);
     const QString path = u":/fonts/"_s + QLatin1StringView(file) + u".ttf"_s;
+#ifdef Q_OS_WIN
+    // The PDF writer embeds a font, and so keeps the report's text as text, only when the font engine names a
+    // file; on Windows a font added from memory has none, and the report's letters became mere outlines. The
+    // bundled font is kept as a file in the program's data folder and added from there.
+    if (const QString copy = fontFileCopy(path, QLatin1StringView(file)); !copy.isEmpty()
+        && QFontDatabase::addApplicationFont(copy) != -1) {
+        return;
+    }
+#endif
     // Read in place from the program's image when stored uncompressed: a copy of half a megabyte costs a page
     // fault every 4 KB, and the font database keeps the bytes for the program's whole life anyway.
     const QResource stored(path);
