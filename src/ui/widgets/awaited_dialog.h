@@ -18,10 +18,10 @@ inline QCoro::Task<int> finishedResult(QDialog *dialog)
         QObject::connect(dialog, &QDialog::finished, dialog, [early](int result) { *early = result; });
     QPointer<QDialog> open(dialog);
     dialog->show();
+    QObject::disconnect(caught);
     if (early->has_value()) {
         co_return early->value();
     }
-    QObject::disconnect(caught);
     if (!open) {
         co_return QDialog::Rejected;
     }
