@@ -21,7 +21,9 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -707,6 +709,21 @@ private Q_SLOTS:
         QCOMPARE(saved->csvUrl, u"http://127.0.0.1:9/x"_s);
         // The import that the save started (nothing listens on that port) reports before the test ends.
         QTRY_VERIFY(h->messages.size() == 1 && h->messages.first().startsWith(u"Error: "_s));
+    }
+
+    // On Windows the system names a face and size of its own for menus, lists and message boxes.
+    void menusListsAndBoxesTakeTheApplicationFont()
+    {
+        QMenu menu;
+        QListWidget list;
+        QMessageBox box;
+        const QFont expected = QApplication::font();
+        QCOMPARE(expected.family(), u"Noto Sans"_s);
+        for (QWidget *widget : std::initializer_list<QWidget *> {&menu, &list, &box}) {
+            widget->ensurePolished();
+            QCOMPARE(widget->font().family(), expected.family());
+            QCOMPARE(widget->font().pixelSize(), expected.pixelSize());
+        }
     }
 
     void toolkitTextsInSpanish()

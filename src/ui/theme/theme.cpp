@@ -250,10 +250,6 @@ void registerFonts()
 void apply(QApplication &app)
 {
     registerFonts();
-    QFont base(u"Noto Sans"_s);
-    base.setPixelSize(14);
-    app.setFont(base);
-
     QPalette palette = app.palette();
     palette.setColor(QPalette::Window, surface);
     palette.setColor(QPalette::Base, surface);
@@ -271,6 +267,12 @@ void apply(QApplication &app)
     app.setPalette(palette);
 
     app.setStyleSheet(styleSheet());
+    // Set after the style sheet: setting one installs a style, and that brings back the system's fonts for
+    // menus, lists and message boxes (on Windows, the system's own face and size), which setting the
+    // application's font clears again.
+    QFont base(u"Noto Sans"_s);
+    base.setPixelSize(14);
+    app.setFont(base);
 }
 
 QString styleSheet()
