@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBackupAtTheLatestMs = 1000;
+constexpr int kFirstFrameAtTheLatestMs = 1000;
 
 // The first start of each day backs the database up, on a worker: the window is usable meanwhile.
 QCoro::Task<> backUpDaily(QPointer<MessageBar> messages)
@@ -109,8 +109,6 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         return opened;
     });
     prepareLook(app);
-    // With the font configuration read ahead the worker is the longer of the two: the icon is decoded here.
-    const QImage windowIcon = Theme::pngResource(u":/images/logo_icon.png"_s);
     Opened opened = opening.takeResult();
     if (!opened.locked) {
         if (instance.handOver()) {
@@ -140,17 +138,18 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
     ProjectProvider projects(std::move(opened.projects));
     SurveyProvider surveys;
     MyApp window(projects, surveys, platform);
-    window.setWindowIcon(QIcon(QPixmap::fromImage(windowIcon)));
-    // The daily backup starts once the window is up: its first steps (a file read, a worker thread) and the copy
-    // itself stay out of the way of the first frame. A window not painted soon (started minimised) gets it anyway.
-    bool backupStarted = false;
-    const auto startBackup = [&window, &backupStarted] {
-        if (!std::exchange(backupStarted, true)) {
+    // The window's icon (decoding it is the first use of the image code) and the daily backup (a file read, a
+    // worker thread, then the copy) wait until the window is up, out of the way of the first frame. A window not
+    // painted soon (started minimised) gets them anyway.
+    bool firstFrameDone = false;
+    const auto afterFirstFrame = [&window, &firstFrameDone] {
+        if (!std::exchange(firstFrameDone, true)) {
+            window.setWindowIcon(QIcon(QPixmap::fromImage(Theme::pngResource(u":/images/logo_icon.png"_s))));
             backUpDaily(window.messages());
         }
     };
-    connect(&window, &MyApp::firstPainted, &window, startBackup);
-    QTimer::singleShot(kBackupAtTheLatestMs, &window, startBackup);
+    connect(&window, &MyApp::firstPainted, &window, afterFirstFrame);
+    QTimer::singleShot(kFirstFrameAtTheLatestMs, &window, afterFirstFrame);
     if (painted) {
         connect(&window, &MyApp::firstPainted, &window, [&window, &painted] { painted(window); });
     }
