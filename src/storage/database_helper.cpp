@@ -277,8 +277,18 @@ QList<Project> DatabaseHelper::readProjects(SQLite::Database &db)
 
 namespace {
 
+// How many surveys the project has: what a long read of its rows reserves room for, or counts up to.
+qint64 projectSurveyCount(SQLite::Database &db, const QString &projectId)
+{
+    SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
+    count.bind(1, utf8(projectId));
+    return count.executeStep() ? count.getColumn(0).getInt64() : 0;
+}
+
+// expected: how many rows the list makes room for before the first (a list grown row by row copies every
+// survey at each growth).
 std::optional<QList<Survey>> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound,
-                                               const std::function<bool()> &stillWanted)
+                                               const std::function<bool()> &stillWanted, qint64 expected = 0)
 {
     SQLite::Statement query(db, RowCodec::selectSql(RowCodec::Table::Surveys, condition));
     if (condition != nullptr) {
@@ -286,6 +296,7 @@ std::optional<QList<Survey>> readSurveyRecords(SQLite::Database &db, const char 
     }
     const RowCodec::Reader row(query, RowCodec::Table::Surveys);
     QList<Survey> surveys;
+    surveys.reserve(qsizetype(expected));
     int sinceCheck = 0;
     while (query.executeStep()) {
         if (stillWanted && ++sinceCheck == kRowsBetweenChecks) {
@@ -299,17 +310,10 @@ std::optional<QList<Survey>> readSurveyRecords(SQLite::Database &db, const char 
     return surveys;
 }
 
-QList<Survey> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound)
+QList<Survey> readSurveyRecords(SQLite::Database &db, const char *condition, const QString &bound,
+                                qint64 expected = 0)
 {
-    return *readSurveyRecords(db, condition, bound, {});
-}
-
-// How many surveys the project has: what a long read of its rows reserves room for, or counts up to.
-qint64 projectSurveyCount(SQLite::Database &db, const QString &projectId)
-{
-    SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
-    count.bind(1, utf8(projectId));
-    return count.executeStep() ? count.getColumn(0).getInt64() : 0;
+    return *readSurveyRecords(db, condition, bound, {}, expected);
 }
 
 } // namespace
@@ -353,7 +357,7 @@ std::optional<QList<Survey>> DatabaseHelper::readProjectSurveys(SQLite::Database
                                                                const std::function<bool()> &stillWanted)
 {
     try {
-        return readSurveyRecords(db, "projectId = ?", projectId, stillWanted);
+        return readSurveyRecords(db, "projectId = ?", projectId, stillWanted, projectSurveyCount(db, projectId));
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
@@ -419,7 +423,7 @@ void DatabaseHelper::deleteProject(const QString &projectId)
 QList<Survey> DatabaseHelper::getSurveysByProject(const QString &projectId)
 {
     try {
-        return readSurveyRecords(database(), "projectId = ?", projectId);
+        return readSurveyRecords(database(), "projectId = ?", projectId, projectSurveyCount(database(), projectId));
     } catch (const std::exception &error) {
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
