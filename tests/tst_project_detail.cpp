@@ -337,6 +337,19 @@ private Q_SLOTS:
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = findDialog(u"filterDialog"_s)) != nullptr);
         QCOMPARE(dialog->width(), 340);
+        // Tab goes through the dialog in reading order: the chips, the dates, then the buttons.
+        QStringList tabOrder;
+        QWidget *first = dialog->findChild<QPushButton *>(u"isiChip1"_s);
+        QWidget *w = first;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && dialog->isAncestorOf(w)) {
+                tabOrder.append(w->objectName());
+            }
+            w = w->nextInFocusChain();
+        } while (w != first && tabOrder.size() < 20);
+        QCOMPARE(tabOrder, (QStringList {u"isiChip1"_s, u"isiChip2"_s, u"isiChip3"_s, u"isiChip4"_s, u"isiChip5"_s,
+                                         u"isiChip6"_s, u"startDateButton"_s, u"endDateButton"_s, u"cancelButton"_s,
+                                         u"applyButton"_s}));
         // Chips 5 then 2: the summary keeps that order.
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip5"_s), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"isiChip2"_s), Qt::LeftButton);

@@ -46,8 +46,6 @@ QLabel *caption(const QString &text, QWidget *parent)
 SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter)
     : QDialog(parent)
     , m_working(filter)
-    , m_start(new QPushButton(this))
-    , m_end(new QPushButton(this))
 {
     setObjectName(u"filterDialog"_s);
     // A click outside it counts as "Cancelar".
@@ -80,6 +78,9 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
     column->addWidget(caption(u"Rango de fechas:"_s, this));
     auto *dates = new QHBoxLayout;
     dates->setSpacing(8);
+    // Made here, after the chips: Tab follows the order in which the widgets were made.
+    m_start = new QPushButton(this);
+    m_end = new QPushButton(this);
     for (QPushButton *button : {m_start, m_end}) {
         button->setProperty("role", u"dateButton"_s);
         button->setAutoDefault(false);

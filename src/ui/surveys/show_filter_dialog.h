@@ -39,8 +39,8 @@ private:
 
     SurveyFilter m_working;
     std::array<QPushButton *, 6> m_chips {};
-    QPushButton *m_start;
-    QPushButton *m_end;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_end = nullptr;
 };
 
 // A calendar limited to kFirstFilterDate..kLastFilterDate that opens on the given day (today when absent).
