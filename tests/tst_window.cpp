@@ -11,9 +11,11 @@
 #include "ui/projects/project_delegate.h"
 #include "ui/projects/project_form_screen.h"
 #include "ui/projects/project_list_model.h"
+#include "ui/widgets/centred_column.h"
 #include "ui/widgets/collapsible_section.h"
 #include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/widgets.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/wrapping_label.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -213,6 +216,54 @@ private Q_SLOTS:
         h->projects->loadProjects();
         h->app->resize(1000, 700);
         check("list reloaded, window wider");
+    }
+
+    // A form opened on a wide window shows its fields in the centred 800 px column, with the window's white on
+    // both sides, whether it is laid out at once or after loading what it edits. In the real window the scroll
+    // area's bar can come and go while the edit form loads, and the column then got its resize to the narrower
+    // width after it was already back at the wider one: the column stood 12 px wider and off centre.
+    void formsShowTheirCentredColumn_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("new project") << u"/project-form"_s;
+        QTest::newRow("project edit") << u"/project-edit"_s;
+    }
+
+    void formsShowTheirCentredColumn()
+    {
+        QFETCH(QString, route);
+        const Project project = sampleProject(u"Centrado"_s);
+        h->projects->addProject(project);
+        h->app->resize(1100, 760);
+        h->navigator()->pushNamed(route, project.id);
+        auto *field = h->app->findChild<QWidget *>(u"nameField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+        auto *column = qobject_cast<CentredColumn *>(field->parentWidget());
+        QVERIFY(column);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+            }
+        };
+        const auto check = [&](const char *when) {
+            const int left = column->mapTo(h->app.get(), QPoint(0, 0)).x()
+                             + (column->width() - Theme::kContentWidth) / 2;
+            QVERIFY2(field->mapTo(h->app.get(), QPoint(0, 0)).x() == left, when);
+            QVERIFY2(field->width() == Theme::kContentWidth, when);
+            const QImage shot = grabWindow(h->app.get());
+            const int y = field->mapTo(h->app.get(), field->rect().bottomLeft()).y() - 12;
+            QVERIFY2(shot.pixelColor(left - 3, y) == Theme::surface, when);
+            QVERIFY2(shot.pixelColor(left + 8, y) == Theme::fieldFill, when);
+            QVERIFY2(shot.pixelColor(left + Theme::kContentWidth - 8, y) == Theme::fieldFill, when);
+            QVERIFY2(shot.pixelColor(left + Theme::kContentWidth + 3, y) == Theme::surface, when);
+        };
+        settle();
+        check("laid out");
+        QResizeEvent late(column->size() - QSize(12, 0), column->size());
+        QApplication::sendEvent(column, &late);
+        settle();
+        check("after a resize delivered late");
     }
 
     void drawerKeepsAndReturnsTheFocus()

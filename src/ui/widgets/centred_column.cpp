@@ -14,7 +14,9 @@ CentredColumn::CentredColumn(int maxWidth, int sideMargin, QWidget *parent)
 
 void CentredColumn::resizeEvent(QResizeEvent *event)
 {
-    const int side = qMax(m_sideMargin, (event->size().width() - m_maxWidth) / 2);
+    // From the width the column has now, not the event's: a scroll area showing and hiding its bar can deliver
+    // the resize to the narrower width after the column has been given the wider one back.
+    const int side = qMax(m_sideMargin, (width() - m_maxWidth) / 2);
     const QMargins m = m_column->contentsMargins();
     if (m.left() != side) {
         m_column->setContentsMargins(side, m.top(), side, m.bottom());
