@@ -9,6 +9,7 @@
 #include "ui/projects/home_end_drawer.h"
 #include "ui/projects/home_screen.h"
 #include "ui/projects/project_detail_screen.h"
+#include "ui/widgets/dialog_barrier.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -340,6 +343,34 @@ private Q_SLOTS:
     }
 
     // At the smallest window the cards go one under another and nothing is cut.
+    // Many projects: the dialog stays inside the window, the list scrolls within it, the buttons stay in view.
+    void chooserOfManyProjectsFitsTheWindow()
+    {
+        for (int i = 0; i < 40; ++i) {
+            h->projects->addProject(sampleProject(u"Proyecto %1"_s.arg(i)));
+        }
+        h->app->resize(1100, 600);
+        CompareChooserDialog *dialog = openFromDrawer();
+        QVERIFY(dialog != nullptr);
+        QTRY_VERIFY(dialog->isVisible());
+        QApplication::processEvents();
+        const QRect window = h->app->geometry();
+        QVERIFY2(dialog->height() <= window.height() - 2 * DialogBarrier::kWindowMargin,
+                 qPrintable(QString::number(dialog->height())));
+        // Centred over the window, as every dialog of the program.
+        const int above = dialog->geometry().top() - window.top();
+        const int below = window.bottom() - dialog->geometry().bottom();
+        QVERIFY2(above >= 0 && below >= 0 && qAbs(above - below) <= 2,
+                 qPrintable(u"%1 above, %2 below"_s.arg(above).arg(below)));
+        auto *scroll = dialog->findChild<QScrollArea *>(u"compareItemScroll"_s);
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(scroll->height() > 200);
+        auto *compare = dialog->findChild<QPushButton *>(u"compareButton"_s);
+        QVERIFY(dialog->rect().contains(compare->geometry()));
+        dialog->reject();
+        QTRY_VERIFY(findDialog(u"compareChooserDialog"_s) == nullptr);
+    }
+
     void smallestWindow()
     {
         QList<ComparedItem> items;

@@ -87,8 +87,10 @@ void DialogBarrier::fit()
     const int width = qBound(least, open->sizeHint().width(), room);
     int height = open->sizeHint().height();
     if (layout != nullptr) {
-        height = qMax(layout->totalMinimumSize().height(),
-                      layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height());
+        // No taller than the window, as long as its content can shrink (a long list scrolls inside the dialog).
+        const int windowHeight = window != nullptr ? window->height() : open->screen()->availableGeometry().height();
+        const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+        height = qMax(layout->totalMinimumSize().height(), qMin(wanted, windowHeight - 2 * kWindowMargin));
     }
     open->resize(width, height);
     if (open->isVisible() && window != nullptr) {
@@ -136,6 +138,9 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
     }
     auto *widget = static_cast<QWidget *>(watched);
     if (watched == open && event->type() == QEvent::Show) {
+        // Centred over the window once shown: the toolkit places a new dialog from the height it had before
+        // its first layout, and keeps a tall one clear of the screen's top edge rather than centred.
+        fit();
         if (m_backdrop != nullptr) {
             m_backdrop->cover();
         }
