@@ -270,6 +270,10 @@ private Q_SLOTS:
                   u"Pocas respuestas para esta prueba"_s}) {
                 QVERIFY2(text.contains(expected), qPrintable(expected));
             }
+            // The charts' category names are whole, over two lines where the chart is narrow.
+            QVERIFY(text.contains(u"Más satisfecho que"_s));
+            QVERIFY(text.contains(u"que satisfecho"_s));
+            QVERIFY2(!text.contains(u"…"_s), qPrintable(text));
         } else if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
             QDir().mkpath(shots);
             QFile::remove(shots + u"/twoProjects_comparacion.pdf"_s);

@@ -26,7 +26,8 @@ constexpr qreal kContentBottom = PdfExport::kPageHeight - PdfExport::kMargin;
 constexpr qreal kLogoSize = 48;
 constexpr qreal kLabelColumn = 112;
 constexpr qreal kCellGap = 6;
-constexpr qreal kChartHeight = 150;
+// Room in each row for a category name over two lines: the charts stand two to a line.
+constexpr qreal kChartHeight = 190;
 
 QString csvCell(const QString &text)
 {
