@@ -105,6 +105,47 @@ private Q_SLOTS:
         QCOMPARE(pixelsOf(image, bar.rgb(), rowHeight, 5 * rowHeight), 0);
         QCOMPARE(pixelsOf(image, red.rgb(), 0, 5 * rowHeight), 0);
     }
+
+    // A category name wider than its column is broken over two lines when the row has room for them, and cut
+    // to one line when it has not.
+    void longNamesBreakWhereTheRowHasRoom_data()
+    {
+        QTest::addColumn<double>("linesOfRoom");
+        QTest::addColumn<int>("bands");
+        QTest::newRow("room for two lines") << 2.6 << 2;
+        QTest::newRow("room for one line") << 1.6 << 1;
+    }
+
+    void longNamesBreakWhereTheRowHasRoom()
+    {
+        QFETCH(double, linesOfRoom);
+        QFETCH(int, bands);
+        QFont font;
+        font.setPixelSize(12);
+        const QFontMetricsF metrics(font);
+        const int width = 300;
+        QCOMPARE(isiChartLabelLines(metrics, width), 2);
+        const int rowHeight = int(metrics.height() * linesOfRoom);
+        QImage image(width, 6 * rowHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            paintIsiDistribution(painter, QRectF(image.rect()), computeIsiDistribution(withIsi({2})),
+                                 IsiChartStyle {font, Qt::black, Qt::blue, Qt::red});
+        }
+        // Row 2, "Más satisfecho que insatisfecho": the bands of ink in the label's column, top to bottom.
+        int found = 0;
+        bool inInk = false;
+        for (int y = rowHeight; y < 2 * rowHeight; ++y) {
+            bool ink = false;
+            for (int x = 0; x < int(width * 0.45) && !ink; ++x) {
+                ink = qGray(image.pixel(x, y)) < 128;
+            }
+            found += ink && !inInk ? 1 : 0;
+            inInk = ink;
+        }
+        QCOMPARE(found, bands);
+    }
 };
 
 QTEST_MAIN(TestIsiDistribution)

@@ -866,9 +866,10 @@ private Q_SLOTS:
         auto *list = screen->findChild<QListView *>(u"surveyList"_s);
         auto *chart = screen->findChild<IsiDistributionWidget *>();
         auto *chip = screen->findChild<QFrame *>(u"filterChip"_s);
-        // Nothing is squashed: the list keeps three rows, the chart and the chip their height.
+        // Nothing is squashed: the list keeps three rows, the chart and the chip their height (the chart's grows
+        // once it knows its width: at this one its longer category names take two lines).
+        QTRY_COMPARE(chart->height(), chart->sizeHint().height());
         QVERIFY(list->viewport()->height() >= 3 * SurveyDelegate::kRowHeight);
-        QCOMPARE(chart->height(), chart->sizeHint().height());
         QVERIFY(chip->isVisible());
         QVERIFY(chip->height() >= chip->sizeHint().height());
         for (const char *panel : {"isgPanel", "countPanel", "contradictoryPanel"}) {
@@ -902,9 +903,9 @@ private Q_SLOTS:
 
         // At an ordinary size everything fits and nothing scrolls.
         h->app->resize(1000, 900);
-        QApplication::processEvents();
-        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
-        QVERIFY(list->height() > 5 * SurveyDelegate::kRowHeight);
+        QTRY_COMPARE(chart->height(), chart->sizeHint().height());
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QTRY_VERIFY(list->height() > 5 * SurveyDelegate::kRowHeight);
     }
 
     void lastRowsEndAboveTheFloatingButton()

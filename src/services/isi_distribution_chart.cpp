@@ -54,6 +54,31 @@ qreal isiChartPreferredHeight(const QFont &font)
     return kRows * QFontMetricsF(font).height() * kRowFactor;
 }
 
+namespace {
+
+qreal widestLabel(const QFontMetricsF &metrics)
+{
+    qreal widest = 0;
+    for (int isi = 1; isi <= kRows; ++isi) {
+        widest = std::max(widest, metrics.horizontalAdvance(getISIText(isi)));
+    }
+    return widest;
+}
+
+// Labels give way first on a narrow rectangle: at most this share of its width.
+qreal labelColumn(qreal widest, qreal width)
+{
+    return std::min(widest, std::max<qreal>(0, width * 0.45));
+}
+
+} // namespace
+
+int isiChartLabelLines(const QFontMetricsF &metrics, qreal width)
+{
+    const qreal widest = widestLabel(metrics);
+    return widest <= labelColumn(widest, width) ? 1 : 2;
+}
+
 void paintIsiDistribution(QPainter &painter, const QRectF &rect, const IsiDistribution &distribution,
                           const IsiChartStyle &style)
 {
@@ -65,16 +90,14 @@ void paintIsiDistribution(QPainter &painter, const QRectF &rect, const IsiDistri
     const QFontMetricsF metrics(style.font, painter.device());
     const qreal gap = metrics.horizontalAdvance(u'M');
 
-    qreal labelWidth = 0;
     qreal valueWidth = 0;
     qint64 largest = 0;
     for (int isi = 1; isi <= kRows; ++isi) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(getISIText(isi)));
         valueWidth = std::max(valueWidth, metrics.horizontalAdvance(valueText(distribution, isi)));
         largest = std::max(largest, distribution.count(isi));
     }
-    // Labels give way first on a narrow rectangle; the bars keep at least a fifth of it.
-    labelWidth = std::min(labelWidth, std::max<qreal>(0, rect.width() * 0.45));
+    // The bars keep at least a fifth of the width.
+    const qreal labelWidth = labelColumn(widestLabel(metrics), rect.width());
     const qreal barArea = std::max<qreal>(rect.width() * 0.2, rect.width() - labelWidth - valueWidth - 2 * gap);
     const qreal rowHeight = rect.height() / kRows;
     const qreal barHeight = std::min(rowHeight * 0.6, metrics.height() * 1.1);

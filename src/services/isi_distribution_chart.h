@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPainter;
 struct IsiDistribution;
 
@@ -21,6 +22,10 @@ struct IsiChartStyle
 
 // Height that gives every one of the six rows room for its label in this font.
 qreal isiChartPreferredHeight(const QFont &font);
+
+// Lines the longest category name takes in a chart this wide: 1, or 2 where it must be broken (the chart breaks
+// a name over as many lines as its rows have room for).
+int isiChartLabelLines(const QFontMetricsF &metrics, qreal width);
 
 // Draws one row per ISI 1..6 inside rect: the category label, a bar scaled to the largest count, and the count
 // with its share of all surveys at the bar's end.

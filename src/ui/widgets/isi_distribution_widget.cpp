@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 
 using namespace Qt::StringLiterals;
@@ -46,13 +47,28 @@ void IsiDistributionWidget::setFullScalePercent(qreal percent)
 
 QSize IsiDistributionWidget::sizeHint() const
 {
+    return {480, heightAt(width() > 0 && testAttribute(Qt::WA_Resized) ? width() : 480)};
+}
+
+int IsiDistributionWidget::heightAt(int width) const
+{
     // Tighter rows than the report's: the list below needs the room.
-    return {480, 6 * (QFontMetrics(chartStyle().font).height() + 6)};
+    const QFont font = chartStyle().font;
+    const int lines = isiChartLabelLines(QFontMetricsF(font), width);
+    return 6 * (lines * QFontMetrics(font).height() + 6);
+}
+
+void IsiDistributionWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (heightAt(event->size().width()) != event->size().height()) {
+        updateGeometry();
+    }
 }
 
 QSize IsiDistributionWidget::minimumSizeHint() const
 {
-    return {200, sizeHint().height()};
+    return {200, heightAt(480)};
 }
 
 void IsiDistributionWidget::paintEvent(QPaintEvent *)

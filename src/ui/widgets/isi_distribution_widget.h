@@ -23,8 +23,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Taller where it is narrow: the longest category names then take two lines.
+    int heightAt(int width) const;
+
     IsiDistribution m_distribution;
     qreal m_fullScalePercent = 0;
 };
