@@ -266,7 +266,10 @@ private Q_SLOTS:
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), f.question3);
         QTest::keyClick(focused(), Qt::Key_4, Qt::KeypadModifier);
-        QTest::keyClick(focused(), Qt::Key_Tab);
+        // Enter moves on as Tab does (a Shift+Enter is left alone).
+        QTest::keyClick(focused(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(focused(), f.question3);
+        QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(focused(), f.openAnswer1->editor());
         QTest::keyClicks(focused(), u"Util 3 veces"_s);
         QTest::keyClick(focused(), Qt::Key_Tab);

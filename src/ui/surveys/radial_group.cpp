@@ -134,6 +134,15 @@ void RadialGroup::keyPressEvent(QKeyEvent *event)
         }
         event->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // As in the other forms' fields: Enter moves on to the next question.
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            focusNextChild();
+            event->accept();
+            return;
+        }
+        break;
     default:
         break;
     }
