@@ -3,6 +3,7 @@
 #include "services/database_transfer.h"
 #include "services/google_sheets_service.h"
 #include "storage/database_helper.h"
+#include "storage/database_names.h"
 #include "support/failures.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
@@ -186,6 +187,30 @@ private Q_SLOTS:
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.first().projects, 2);
         QVERIFY(listed.first().path.endsWith(mistaken));
+        QCOMPARE(listed.first().database, mistaken);
+        // A copy of the restored file (it has a name of its own) joins copies of the file in use before: each
+        // line then says which database it copies.
+        h.projects->addProject(sampleProject(u"Después"_s));
+        runSync(Backups::backUpInBackground());
+        h.top<HomeScreen>()->_restoreBackup();
+        QTRY_VERIFY((dialog = findDialog(u"restoreBackupDialog"_s)) != nullptr);
+        list = dialog->findChild<QListWidget *>(u"backupList"_s);
+        QCOMPARE(list->count(), 3);
+        const QString restoredShown = DatabaseNames::shownName(DatabaseHelper::instance().dbName());
+        const QString mistakenShown = DatabaseNames::shownName(mistaken);
+        QVERIFY(!restoredShown.isEmpty() && !mistakenShown.isEmpty() && restoredShown != mistakenShown);
+        const QStringList expected {u" — 2 proyectos, 0 encuestas\nBase de datos "_s + restoredShown,
+                                    u" — 2 proyectos, 0 encuestas\nBase de datos "_s + mistakenShown,
+                                    u" — 1 proyecto, 0 encuestas\nBase de datos "_s + mistakenShown};
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY2(list->item(row)->text().endsWith(expected[row]), qPrintable(list->item(row)->text()));
+        }
+        // All three in view, none cut by the list's edge.
+        QTRY_VERIFY(list->isVisible());
+        QApplication::processEvents();
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(2))));
+        dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"restoreBackupDialog"_s) == nullptr);
     }
 
     void emptyListAndCancel()

@@ -26,7 +26,7 @@ namespace {
 // "<yyyyMMdd-HHmmss-zzz>_<database file name>": sorted by name is sorted by time, and a restore keeps the
 // creation date that the database's own name carries.
 const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
-const QRegularExpression kCopyName(u"^(\\d{8}-\\d{6}-\\d{3})_.+\\.db$"_s);
+const QRegularExpression kCopyName(u"^(\\d{8}-\\d{6}-\\d{3})_(.+\\.db)$"_s);
 const QString kDailyMark = u"ultima-copia-diaria.txt"_s;
 
 // Two copies made at once (a start-up copy and an import's) must not race over the folder.
@@ -172,7 +172,9 @@ QList<Backups::Entry> Backups::list()
     for (const QString &name : copyNamesNewestFirst(dir)) {
         Entry entry;
         entry.path = dir.filePath(name);
-        entry.madeAt = QDateTime::fromString(kCopyName.match(name).captured(1), kStampFormat);
+        const QRegularExpressionMatch parts = kCopyName.match(name);
+        entry.madeAt = QDateTime::fromString(parts.captured(1), kStampFormat);
+        entry.database = parts.captured(2);
         try {
             auto db = DatabaseHelper::openConnection(entry.path, SQLite::OPEN_READONLY);
             entry.projects = db->execAndGet("SELECT count(*) FROM projects").getInt();

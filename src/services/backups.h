@@ -23,6 +23,7 @@ public:
     {
         QString path;
         QDateTime madeAt;
+        QString database; // the file name of the database it copies
         int projects = -1; // -1: the copy cannot be read
         int surveys = -1;
     };

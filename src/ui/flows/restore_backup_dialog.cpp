@@ -1,5 +1,6 @@
 #include "ui/flows/restore_backup_dialog.h"
 
+#include "storage/database_names.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/widgets.h"
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,14 +25,19 @@ QString counted(int count, const QString &one, const QString &many)
 
 } // namespace
 
-QString RestoreBackupDialog::describe(const Backups::Entry &entry)
+QString RestoreBackupDialog::describe(const Backups::Entry &entry, bool withDatabase)
 {
     const QString when = entry.madeAt.toString(u"dd/MM/yyyy HH:mm:ss"_s);
-    if (entry.projects < 0) {
-        return when + u" — no se puede leer"_s;
+    const QString what = entry.projects < 0
+                             ? u"no se puede leer"_s
+                             : counted(entry.projects, u"proyecto"_s, u"proyectos"_s) + u", "_s
+                                   + counted(entry.surveys, u"encuesta"_s, u"encuestas"_s);
+    if (!withDatabase) {
+        return when + u" — "_s + what;
     }
-    return when + u" — "_s + counted(entry.projects, u"proyecto"_s, u"proyectos"_s) + u", "_s
-        + counted(entry.surveys, u"encuesta"_s, u"encuestas"_s);
+    // On a line of its own: with it the line would not fit the dialog.
+    const QString shown = DatabaseNames::shownName(entry.database);
+    return when + u" — "_s + what + u"\nBase de datos "_s + (shown.isEmpty() ? entry.database : shown);
 }
 
 RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries)
@@ -54,8 +61,13 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
     column->addWidget(note);
     m_list->setObjectName(u"backupList"_s);
     m_list->setAccessibleName(u"Copias de seguridad"_s);
+    // After a database was imported or a copy restored, the list holds copies of several files: each says which.
+    QSet<QString> databases;
     for (const Backups::Entry &entry : entries) {
-        m_list->addItem(describe(entry));
+        databases.insert(entry.database);
+    }
+    for (const Backups::Entry &entry : entries) {
+        m_list->addItem(describe(entry, databases.size() > 1));
     }
     m_list->setVisible(!entries.isEmpty());
     // As tall as its rows (ten at most are kept), so the buttons sit right below them.
@@ -63,6 +75,15 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
     m_list->setUniformItemSizes(true);
     m_list->setSpacing(3);
     m_list->setFrameShape(QFrame::StyledPanel);
+    // A line too long for a narrow window is cut with an ellipsis: a sideways scroll bar would hide a row.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    // Room for every row up to five before it scrolls: the size the list works out alone lags behind its rows.
+    if (!entries.isEmpty()) {
+        m_list->ensurePolished();
+        const int rows = int(qMin<qsizetype>(entries.size(), 5));
+        m_list->setMinimumHeight(rows * (m_list->sizeHintForRow(0) + 2 * m_list->spacing()) + 2 * m_list->frameWidth());
+    }
     column->addWidget(m_list);
 
     auto *buttons = new QHBoxLayout;

@@ -22,7 +22,8 @@ public:
     // The file of the chosen backup, once accepted.
     std::optional<QString> chosenPath() const;
 
-    static QString describe(const Backups::Entry &entry);
+    // withDatabase: also the name of the database it copies (the list then holds copies of more than one).
+    static QString describe(const Backups::Entry &entry, bool withDatabase = false);
 
 private:
     QList<Backups::Entry> m_entries;
