@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,8 +210,10 @@ private Q_SLOTS:
         QTRY_VERIFY(list->isVisible());
         QApplication::processEvents();
         QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(2))));
+        // The flow deletes its dialog once its wait on the answer has ended: the test ends after that.
+        QPointer<QDialog> closing(dialog);
         dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
-        QTRY_VERIFY(findDialog(u"restoreBackupDialog"_s) == nullptr);
+        QTRY_VERIFY(closing.isNull());
     }
 
     void emptyListAndCancel()
