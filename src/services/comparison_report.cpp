@@ -2,6 +2,7 @@
 
 #include "core/survey_isi_text.h"
 #include "services/isi_distribution_chart.h"
+#include "services/text_wrap.h"
 
 #include <QFontMetricsF>
 #include <QStringList>
@@ -60,26 +61,6 @@ QString pNumber(double p)
     return QString::number(p, 'g', 4);
 }
 
-// Greedy word wrap; a word wider than the line is cut with an ellipsis.
-QStringList wrap(const QString &text, const QFontMetricsF &metrics, qreal width)
-{
-    QStringList lines;
-    QString current;
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (metrics.horizontalAdvance(candidate) <= width || current.isEmpty()) {
-            current = candidate;
-        } else {
-            lines << metrics.elidedText(current, Qt::ElideRight, width);
-            current = word;
-        }
-    }
-    if (!current.isEmpty() || lines.isEmpty()) {
-        lines << metrics.elidedText(current, Qt::ElideRight, width);
-    }
-    return lines;
-}
-
 // Places text top to bottom over as many pages as it takes.
 class Pages
 {
@@ -108,7 +89,7 @@ public:
     // A paragraph across the content width.
     void paragraph(const QString &text, FontRole role, QRgb colour = kBlack)
     {
-        for (const QString &line : wrap(text, metrics(role), kContentWidth)) {
+        for (const QString &line : wrapWords(text, metrics(role), kContentWidth)) {
             ensureRoom(lineHeight(role));
             this->text(PdfExport::kMargin, m_y, role, line, colour);
             m_y += lineHeight(role);
@@ -183,7 +164,7 @@ void placeTable(Pages &pages, const Comparison &c)
         QList<QStringList> cellLines;
         qsizetype lines = 1;
         for (const QString &cell : row.cells) {
-            cellLines << wrap(cell, pages.metrics(row.font), column - kCellGap);
+            cellLines << wrapWords(cell, pages.metrics(row.font), column - kCellGap);
             lines = std::max(lines, cellLines.last().size());
         }
         const qreal lineHeight = pages.lineHeight(row.font);

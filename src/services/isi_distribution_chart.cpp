@@ -2,6 +2,7 @@
 
 #include "core/isi_distribution.h"
 #include "core/survey_isi_text.h"
+#include "services/text_wrap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,33 +19,6 @@ constexpr qreal kRowFactor = 1.8;
 QString valueText(const IsiDistribution &d, int isi)
 {
     return QString::number(d.count(isi)) + u" ("_s + QString::number(d.percent(isi), 'f', 1) + u" %)"_s;
-}
-
-// A label as it fits its column: whole on one line, else broken between words over the lines the row has room
-// for, and only what still does not fit cut with an ellipsis.
-QStringList fittedLabel(const QString &text, const QFontMetricsF &metrics, qreal width, int lines)
-{
-    if (lines < 2 || metrics.horizontalAdvance(text) <= width) {
-        return {metrics.elidedText(text, Qt::ElideRight, width)};
-    }
-    QStringList out;
-    QString current;
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    qsizetype i = 0;
-    for (; i < words.size() && out.size() < lines - 1; ++i) {
-        const QString candidate = current.isEmpty() ? words[i] : current + u' ' + words[i];
-        if (current.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
-            current = candidate;
-        } else {
-            out << metrics.elidedText(current, Qt::ElideRight, width);
-            current = words[i];
-        }
-    }
-    // The last line takes the rest.
-    const QString rest = words.mid(i).join(u' ');
-    current = current.isEmpty() ? rest : rest.isEmpty() ? current : current + u' ' + rest;
-    out << metrics.elidedText(current, Qt::ElideRight, width);
-    return out;
 }
 
 } // namespace
@@ -106,7 +80,8 @@ void paintIsiDistribution(QPainter &painter, const QRectF &rect, const IsiDistri
     for (int isi = 1; isi <= kRows; ++isi) {
         const qreal top = rect.top() + (isi - 1) * rowHeight;
         painter.setPen(style.text);
-        const QStringList label = fittedLabel(getISIText(isi), metrics, labelWidth, int(rowHeight / metrics.height()));
+        // Broken over the lines the row has room for; what still does not fit is cut with an ellipsis.
+        const QStringList label = wrapWords(getISIText(isi), metrics, labelWidth, int(rowHeight / metrics.height()));
         const qreal labelTop = top + (rowHeight - qreal(label.size()) * metrics.height()) / 2;
         for (qsizetype line = 0; line < label.size(); ++line) {
             painter.drawText(QRectF(rect.left(), labelTop + qreal(line) * metrics.height(), labelWidth, metrics.height()),
