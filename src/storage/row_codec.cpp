@@ -73,17 +73,50 @@ void RowCodec::bindText(SQLite::Statement &statement, int index, QStringView tex
     statement.bindNoCopy(index, buffer);
 }
 
-void RowCodec::bindUtf8(SQLite::Statement &statement, int index, std::string_view text)
+void RowCodec::bindText(SQLite::Statement &statement, int index, std::string_view utf8)
 {
     std::string &buffer = m_texts[size_t(index - 1)];
-    buffer.assign(text);
+    buffer.assign(utf8);
     statement.bindNoCopy(index, buffer);
+}
+
+void RowCodec::bindText(SQLite::Statement &statement, int index, const DateTime &time)
+{
+    std::string &buffer = m_texts[size_t(index - 1)];
+    buffer.clear();
+    time.appendIsoString(buffer);
+    statement.bindNoCopy(index, buffer);
+}
+
+template <typename Text>
+void RowCodec::bindText(SQLite::Statement &statement, int index, const std::optional<Text> &text)
+{
+    if (text) {
+        bindText(statement, index, *text);
+    } else {
+        statement.bind(index);
+    }
+}
+
+template <typename Record>
+void RowCodec::bindSurvey(SQLite::Statement &statement, const Record &survey)
+{
+    bindText(statement, 1, survey.id);
+    bindText(statement, 2, survey.createdAt);
+    bindText(statement, 3, survey.projectId);
+    statement.bind(4, int64_t(survey.question1));
+    statement.bind(5, int64_t(survey.question2));
+    statement.bind(6, int64_t(survey.question3));
+    statement.bind(7, int64_t(survey.isi));
+    bindText(statement, 8, survey.openAnswer1);
+    bindText(statement, 9, survey.openAnswer2);
+    bindText(statement, 10, survey.origin);
 }
 
 void RowCodec::bind(SQLite::Statement &statement, const Project &project, bool idAgain)
 {
     bindText(statement, 1, project.id);
-    bindText(statement, 2, project.createdAt.toIsoString());
+    bindText(statement, 2, project.createdAt);
     bindText(statement, 3, project.name);
     bindText(statement, 4, project.csvUrl);
     bindText(statement, 5, project.factibilityQuestion);
@@ -98,19 +131,7 @@ void RowCodec::bind(SQLite::Statement &statement, const Project &project, bool i
 
 void RowCodec::bind(SQLite::Statement &statement, const Survey &survey, bool idAgain)
 {
-    bindText(statement, 1, survey.id);
-    std::string &created = m_texts[1];
-    created.clear();
-    survey.createdAt.appendIsoString(created);
-    statement.bindNoCopy(2, created);
-    bindText(statement, 3, survey.projectId);
-    statement.bind(4, int64_t(survey.question1));
-    statement.bind(5, int64_t(survey.question2));
-    statement.bind(6, int64_t(survey.question3));
-    statement.bind(7, int64_t(survey.isi));
-    survey.openAnswer1 ? bindText(statement, 8, *survey.openAnswer1) : statement.bind(8);
-    survey.openAnswer2 ? bindText(statement, 9, *survey.openAnswer2) : statement.bind(9);
-    bindText(statement, 10, survey.origin);
+    bindSurvey(statement, survey);
     if (idAgain) {
         bindText(statement, 11, survey.id);
     }
@@ -118,16 +139,7 @@ void RowCodec::bind(SQLite::Statement &statement, const Survey &survey, bool idA
 
 void RowCodec::bind(SQLite::Statement &statement, const SurveyTexts &survey)
 {
-    bindUtf8(statement, 1, survey.id);
-    bindUtf8(statement, 2, survey.createdAt);
-    bindUtf8(statement, 3, survey.projectId);
-    statement.bind(4, int64_t(survey.question1));
-    statement.bind(5, int64_t(survey.question2));
-    statement.bind(6, int64_t(survey.question3));
-    statement.bind(7, int64_t(survey.isi));
-    survey.openAnswer1 ? bindUtf8(statement, 8, *survey.openAnswer1) : statement.bind(8);
-    survey.openAnswer2 ? bindUtf8(statement, 9, *survey.openAnswer2) : statement.bind(9);
-    bindUtf8(statement, 10, survey.origin);
+    bindSurvey(statement, survey);
 }
 
 RowCodec::Reader::Reader(const SQLite::Statement &statement, Table table)

@@ -80,8 +80,15 @@ public:
     };
 
 private:
+    // Each binds at index a text kept in that index's buffer until the index is bound again.
     void bindText(SQLite::Statement &statement, int index, QStringView text);
-    void bindUtf8(SQLite::Statement &statement, int index, std::string_view text);
+    void bindText(SQLite::Statement &statement, int index, std::string_view utf8);
+    void bindText(SQLite::Statement &statement, int index, const DateTime &time);
+    template <typename Text>
+    void bindText(SQLite::Statement &statement, int index, const std::optional<Text> &text);
+    // A survey's columns in insertSql's order, from a record or from texts already UTF-8.
+    template <typename Record>
+    void bindSurvey(SQLite::Statement &statement, const Record &survey);
 
     QStringEncoder m_encoder {QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     std::array<std::string, 11> m_texts;
