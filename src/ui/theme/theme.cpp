@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
@@ -156,26 +157,40 @@ void waitForFontConfig()
 }
 
 #ifdef Q_OS_WIN
-// The bundled font as a file of the program's data folder, written when missing or different; empty when it
-// cannot be written.
+// The bundled font as a file of the program's data folder; empty when it cannot be written. The file is named
+// after the bundled font's size and date, so a file of that name and size is this very font and is used without
+// reading either again (they are read, compared and written only when the program brings a different font).
 QString fontFileCopy(const QString &resource, QLatin1StringView name)
 {
+    const QResource stored(resource);
+    if (!stored.isValid()) {
+        return {};
+    }
+    const qint64 size = stored.uncompressedSize();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/fuentes"_s;
+    const QString stem = QString(name) + u'-';
+    const QString fileName =
+        stem + QString::number(size) + u'-' + QString::number(stored.lastModified().toSecsSinceEpoch()) + u".ttf"_s;
+    const QString path = folder + u'/' + fileName;
+    if (QFileInfo(path).size() == size) {
+        return path;
+    }
     QFile bundled(resource);
     if (!bundled.open(QIODevice::ReadOnly)) {
         return {};
     }
     const QByteArray bytes = bundled.readAll();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/fuentes"_s;
-    const QString path = folder + u'/' + name + u".ttf"_s;
-    QFile existing(path);
-    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-        return path;
-    }
-    existing.close();
     QSaveFile copy(path);
     if (!QDir().mkpath(folder) || !copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()
         || !copy.commit()) {
         return {};
+    }
+    // Copies of earlier versions of this font are not used again.
+    QDir dir(folder);
+    for (const QString &old : dir.entryList({stem + u"*.ttf"_s}, QDir::Files)) {
+        if (old != fileName) {
+            dir.remove(old);
+        }
     }
     return path;
 }
