@@ -6,7 +6,6 @@
 #include "ui/widgets/awaited_dialog.h"
 
 #include <QCoroProcess>
-#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>

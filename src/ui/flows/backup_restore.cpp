@@ -6,7 +6,6 @@
 #include "ui/widgets/awaited_dialog.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
