@@ -91,7 +91,9 @@ private Q_SLOTS:
         const QString path = QDir(m_store->platform.documentsFolder()).filePath(name);
         QVERIFY(QFile::exists(path));
         QCOMPARE(userVersion(path), 2);
-        QCOMPARE(tables(path), (QStringList {u"projects"_s, u"surveys"_s}));
+        // The specification's two tables, and the study's own beside them.
+        QCOMPARE(tables(path), (QStringList {u"group_fields"_s, u"projects"_s, u"sheet_columns"_s,
+                                             u"survey_groups"_s, u"surveys"_s}));
         QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList(QDir::Files).size(), 1);
         // The name lives on in the preferences: a new process reads it back.
         db.close();

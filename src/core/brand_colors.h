@@ -34,3 +34,11 @@ inline constexpr quint32 standardBlue = 0xFF2196F3;
 inline constexpr quint32 standardRed = 0xFFF44336;
 
 } // namespace BrandColors
+
+namespace BrandColors {
+
+// The six ISI categories in a breakdown's stacked bars: satisfied greens, the undefined grey, dissatisfied orange
+// and red, and the contradictory apart in violet.
+inline constexpr quint32 isiCategory[6] = {0xFF105645, 0xFF5E9E86, 0xFFBDBDBD, 0xFFEF943A, 0xFFA02A2A, 0xFF6A4C93};
+
+} // namespace BrandColors

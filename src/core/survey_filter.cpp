@@ -36,7 +36,21 @@ QString SurveyFilter::summary() const
     } else if (endDate) {
         parts << u"Hasta: "_s + dayMonth(*endDate);
     }
+    for (const GroupCondition &condition : groups) {
+        parts << condition.field + u": "_s + condition.values.join(u", "_s);
+    }
     return parts.join(u" | "_s);
+}
+
+bool SurveyFilter::passes(qint64 timeKey, int isi) const
+{
+    if (!selectedIsis.isEmpty() && !selectedIsis.contains(isi)) {
+        return false;
+    }
+    if (startDate && timeKey <= localMidnightKey(*startDate)) {
+        return false;
+    }
+    return !(endDate && timeKey >= localMidnightKey(*endDate));
 }
 
 qint64 localMidnightKey(QDate day)

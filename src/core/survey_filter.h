@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,12 +13,24 @@ class DateTime;
 // time, and a survey passes only when created strictly after "Desde" and strictly before "Hasta".
 struct SurveyFilter
 {
+    // Surveys whose value of the field is one of these.
+    struct GroupCondition
+    {
+        QString field;
+        QStringList values;
+        friend bool operator==(const GroupCondition &, const GroupCondition &) = default;
+    };
+
     // In the order the values were chosen; empty means every ISI.
     QList<int> selectedIsis;
     std::optional<QDate> startDate;
     std::optional<QDate> endDate;
+    // Group data: every condition must hold.
+    QList<GroupCondition> groups;
 
-    bool isActive() const { return !selectedIsis.isEmpty() || startDate || endDate; }
+    bool isActive() const { return !selectedIsis.isEmpty() || startDate || endDate || !groups.isEmpty(); }
+    // The ISI and date conditions alone, as a survey's row carries them.
+    bool passes(qint64 timeKey, int isi) const;
     // The summary chip's label: "ISI: 5, 2 | Fechas: 01/03 - 15/03", only the parts that apply.
     QString summary() const;
 

@@ -61,6 +61,50 @@ void SurveyProvider::addSurvey(const Survey &survey)
     notifyListeners();
 }
 
+void SurveyProvider::addSurvey(const Survey &survey, const GroupValues &groups)
+{
+    try {
+        m_db.insertSurvey(survey, groups);
+    } catch (const std::exception &error) {
+        std::throw_with_nested(Failure(u"Error al guardar la encuesta: "_s + describeFailure(error)));
+    }
+    m_surveys.append(survey);
+    notifyListeners();
+}
+
+QStringList SurveyProvider::getGroupFields(const QString &projectId)
+{
+    try {
+        return m_db.getGroupFields(projectId);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+GroupValues SurveyProvider::getSurveyGroups(const QString &surveyId, const QString &projectId)
+{
+    return m_db.getSurveyGroups(surveyId, projectId);
+}
+
+void SurveyProvider::updateSurvey(const Survey &survey, const GroupValues &groups)
+{
+    try {
+        m_db.updateSurvey(survey, groups);
+    } catch (const std::exception &error) {
+        std::throw_with_nested(Failure(u"Error actualizando encuesta: "_s + describeFailure(error)));
+    }
+    for (Survey &entry : m_surveys) {
+        if (entry.id == survey.id) {
+            entry = survey;
+            notifyListeners();
+            return;
+        }
+    }
+    if (!m_listedProject.isEmpty() && survey.projectId == m_listedProject) {
+        notifyListeners();
+    }
+}
+
 void SurveyProvider::updateSurvey(const Survey &survey)
 {
     try {

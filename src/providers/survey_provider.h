@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/group_values.h"
 #include "core/survey.h"
 #include "core/survey_rows.h"
 
@@ -30,7 +31,14 @@ public:
     // Never fails: a failed read gives an empty list and leaves the held list as it was.
     QList<Survey> getSurveysByProject(const QString &projectId);
     void addSurvey(const Survey &survey);
+    // The survey with its group values, stored together.
+    void addSurvey(const Survey &survey, const GroupValues &groups);
     void updateSurvey(const Survey &survey);
+    void updateSurvey(const Survey &survey, const GroupValues &groups);
+    // The project's group fields in their order; none on any failure.
+    QStringList getGroupFields(const QString &projectId);
+    // A survey's group values; fails with the database's message.
+    GroupValues getSurveyGroups(const QString &surveyId, const QString &projectId);
     void deleteSurvey(const QString &surveyId);
     Survey getSurveyById(const QString &surveyId);
     // The project's group satisfaction index; 0.0 for no surveys or on any failure.

@@ -14,6 +14,7 @@
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
+#include "storage/group_store.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -69,6 +70,8 @@ void checkLayout(SQLite::Database &db, int version)
 {
     SQLite::Database expected(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_MEMORY);
     DatabaseHelper::createSchema(expected, version);
+    // The study's own tables may be there or not (files written before them); when there, as this program makes them.
+    GroupStore::createTables(expected);
     const QStringList entries = schemaEntries(db);
     const QStringList ours = schemaEntries(expected);
     for (const QString &entry : entries) {
@@ -77,11 +80,16 @@ void checkLayout(SQLite::Database &db, int version)
             throw Failure(ourTableName ? kNotOurs : u"El archivo elegido contiene elementos que Tamsel no crea"_s);
         }
     }
-    for (const std::string table : {"projects", "surveys"}) {
-        if (!ours.contains(u"table|%1|%1"_s.arg(QString::fromStdString(table)))) {
+    for (const std::string table : {"projects", "surveys", "group_fields", "survey_groups", "sheet_columns"}) {
+        const QString entry = u"table|%1|%1"_s.arg(QString::fromStdString(table));
+        if (!ours.contains(entry)) {
             continue;
         }
-        if (!entries.contains(u"table|%1|%1"_s.arg(QString::fromStdString(table))) ||
+        const bool optional = table != "projects" && table != "surveys";
+        if (optional && !entries.contains(entry)) {
+            continue;
+        }
+        if (!entries.contains(entry) ||
             tableShape(db, table) != tableShape(expected, table)) {
             throw Failure(kNotOurs);
         }

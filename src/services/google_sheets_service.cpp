@@ -10,7 +10,9 @@
 #include "import_progress.h"
 #include "response_file.h"
 #include "response_timestamp.h"
+#include "sheet_columns.h"
 #include "storage/bulk_job.h"
+#include "storage/group_store.h"
 #include "storage/database_helper.h"
 #include "utf8_text.h"
 
@@ -353,6 +355,125 @@ private:
 
 } // namespace
 
+namespace {
+
+// ASCII blanks around a cell's text, as a group value is kept.
+std::string_view trimmedCell(std::string_view cell)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!cell.empty() && blank(cell.front())) {
+        cell.remove_prefix(1);
+    }
+    while (!cell.empty() && blank(cell.back())) {
+        cell.remove_suffix(1);
+    }
+    return cell;
+}
+
+// Writes a row's group values in their stored form straight from the cells' bytes: the field names are encoded
+// once, and no text object is made per cell.
+class GroupEncoder
+{
+public:
+    GroupEncoder(const SheetLayout &layout)
+        : m_columns(layout.groupColumns)
+    {
+        for (const QString &name : layout.groupNames) {
+            GroupValues one {{name, QString()}};
+            std::string encoded = GroupData::encode(one);
+            // {"name":""} without its value and closing brace: "name": then the value is appended.
+            m_names.push_back(encoded.substr(1, encoded.size() - 4));
+        }
+        m_missing = GroupData::encode({{QString(), GroupData::missingValue()}});
+        m_missing = m_missing.substr(4, m_missing.size() - 5);
+    }
+
+    bool any() const { return !m_columns.isEmpty(); }
+
+    const std::string &encode(const CsvReader::Utf8Row &cells)
+    {
+        m_out.clear();
+        m_out.push_back('{');
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            if (i > 0) {
+                m_out.push_back(',');
+            }
+            m_out.append(m_names[size_t(i)]);
+            const int column = m_columns[i];
+            const std::string_view cell = column < int(cells.size()) ? trimmedCell(cells[size_t(column)])
+                                                                     : std::string_view();
+            if (cell.empty()) {
+                m_out.append(m_missing);
+            } else {
+                appendString(cell);
+            }
+        }
+        m_out.push_back('}');
+        return m_out;
+    }
+
+private:
+    void appendString(std::string_view utf8)
+    {
+        static constexpr char kHex[] = "0123456789abcdef";
+        m_out.push_back('"');
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                m_out.push_back('\\');
+                m_out.push_back(c);
+            } else if (byte < 0x20) {
+                m_out.append("\\u00");
+                m_out.push_back(kHex[byte >> 4]);
+                m_out.push_back(kHex[byte & 0xF]);
+            } else {
+                m_out.push_back(c);
+            }
+        }
+        m_out.push_back('"');
+    }
+
+    QList<int> m_columns;
+    std::vector<std::string> m_names;
+    std::string m_missing;
+    std::string m_out;
+};
+
+// The first value of each column that is not empty, among the first rows of a sheet: what the column dialog shows.
+class ColumnSamples
+{
+public:
+    static constexpr int kRowsLooked = 200;
+
+    void take(const CsvReader::Utf8Row &cells)
+    {
+        if (m_rows++ >= kRowsLooked) {
+            return;
+        }
+        if (m_samples.size() < qsizetype(cells.size())) {
+            m_samples.resize(qsizetype(cells.size()));
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (m_samples[qsizetype(i)].isEmpty()) {
+                const std::string_view cell = trimmedCell(cells[i]);
+                m_samples[qsizetype(i)] = Utf8Text::toQString(cell.substr(0, std::min<size_t>(cell.size(), 400)));
+            }
+        }
+    }
+    QStringList samples(qsizetype columns) const
+    {
+        QStringList out = m_samples;
+        out.resize(columns);
+        return out;
+    }
+
+private:
+    QStringList m_samples;
+    int m_rows = 0;
+};
+
+} // namespace
+
 ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString &projectId, const Reading &reading,
                                                   SQLite::Database *connection, ImportProgress *progress)
 {
@@ -367,19 +488,34 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
         const std::optional<qint64> key = when.exactKey();
         return key && std::binary_search(storedTimes.cbegin(), storedTimes.cend(), *key);
     };
+    // Which column holds which answer is known once the headings are read, by the project's wordings or the
+    // user's saved choice.
+    const std::optional<Project> projectRecord = DatabaseHelper::readProject(db, projectId);
+    const std::optional<GroupStore::SheetRecord> sheet = GroupStore::readSheet(db, projectId);
+    const std::optional<ColumnChoice> savedChoice =
+        sheet ? ColumnChoice::fromJson(sheet->columnMap) : std::optional<ColumnChoice>();
+    QStringList headings;
+    SheetLayout layout;
+    std::optional<GroupEncoder> groups;
+    ColumnSamples samples;
 
     const bool skipping = reading.skipUnreadableRows;
     AnswerCodes yesNoCodes(&_mapQuestion1);
     AnswerCodes qualityCodes(&_mapQuestion3);
-    const auto answer = [&](const CsvReader::Utf8Row &cells, int column) {
+    const auto answer = [&](const CsvReader::Utf8Row &cells, int question) {
+        const size_t column = size_t(layout.answers[size_t(question - 1)]);
         try {
-            return column == 3 ? qualityCodes.code(cells[column]) : yesNoCodes.code(cells[column]);
+            return question == 3 ? qualityCodes.code(cells[column]) : yesNoCodes.code(cells[column]);
         } catch (const Failure &) {
             if (!skipping) {
                 throw;
             }
             throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(Utf8Text::toQString(cells[column]))};
         }
+    };
+    const auto openAnswer = [&layout](const CsvReader::Utf8Row &cells, int which) {
+        const int column = layout.answers[size_t(which)];
+        return column >= 0 && column < int(cells.size()) ? cells[size_t(column)] : std::string_view();
     };
     // The index of each combination of answers, worked out once.
     std::array<int, 3 * 3 * 6> isiOf {};
@@ -396,8 +532,10 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
     std::optional<DatabaseHelper::ChangesHeldInMemory> held;
     std::optional<SQLite::Transaction> transaction;
     std::optional<DatabaseHelper::SurveyInserter> inserter;
+    std::optional<GroupStore::Inserter> groupInserter;
     ImportSummary summary;
     qint64 rowNumber = 0;
+    int requiredCells = kColumns;
     const std::string project = projectId.toStdString();
     QString timeText;
     std::string createdAt;
@@ -406,10 +544,18 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
         [&](const CsvReader::Utf8Row &cells) {
             ++rowNumber;
             if (rowNumber == 1) {
-                if (skipping && cells.size() < kColumns) {
+                for (const std::string_view cell : cells) {
+                    headings << Utf8Text::toQString(cell);
+                }
+                if (projectRecord) {
+                    layout = SheetColumns::resolve(headings, *projectRecord, savedChoice);
+                }
+                if (skipping && !layout.byHeading && cells.size() < kColumns) {
                     throw Failure(u"El archivo no tiene las columnas esperadas: marca temporal, las tres respuestas "
                                   u"cerradas y las dos abiertas, en ese orden"_s);
                 }
+                requiredCells = layout.requiredCells();
+                groups.emplace(layout);
                 return;
             }
             // A file saved from a spreadsheet often ends in rows of empty cells; they hold no response.
@@ -417,8 +563,9 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                 return;
             }
             ++summary.dataRows;
+            samples.take(cells);
             try {
-                if (cells.size() < kColumns) {
+                if (int(cells.size()) < requiredCells) {
                     if (!skipping) {
                         QStringList texts;
                         for (const std::string_view cell : cells) {
@@ -428,7 +575,7 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                     }
                     throw SkippedRow {u"faltan columnas"_s};
                 }
-                Utf8Text::assign(timeText, cells[0]);
+                Utf8Text::assign(timeText, cells[size_t(layout.timestamp)]);
                 const std::optional<DateTime> when = readResponseTimestamp(timeText, reading.timestamps);
                 if (!when) {
                     throw SkippedRow {u"fecha no válida"_s};
@@ -441,8 +588,8 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                 survey.question1 = answer(cells, 1);
                 survey.question2 = answer(cells, 2);
                 survey.question3 = answer(cells, 3);
-                survey.openAnswer1 = cells[4];
-                survey.openAnswer2 = cells.size() >= 6 ? cells[5] : std::string_view();
+                survey.openAnswer1 = openAnswer(cells, 3);
+                survey.openAnswer2 = openAnswer(cells, 4);
                 const std::array<char, Ulid::kLength> id = Ulid::generateAscii();
                 survey.id = std::string_view(id.data(), id.size());
                 survey.isi = isi(survey.question1, survey.question2, survey.question3);
@@ -456,8 +603,14 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                     held.emplace(db);
                     transaction.emplace(db);
                     inserter.emplace(db);
+                    if (groups && groups->any()) {
+                        groupInserter.emplace(db);
+                    }
                 }
                 inserter->insert(survey);
+                if (groupInserter) {
+                    groupInserter->insert(survey.id, groups->encode(cells));
+                }
                 ++summary.added;
             } catch (const SkippedRow &skipped) {
                 ++summary.unreadable;
@@ -484,6 +637,21 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
     // The last moment a cancel can still leave everything as it was.
     if (progress != nullptr && progress->isCancelled()) {
         throw ImportCancelled();
+    }
+    // The sheet's headings are kept for "Columnas de la hoja", with the project's group fields, in the import's
+    // own transaction, or in one of their own when nothing new was stored.
+    if (projectRecord && !headings.isEmpty()) {
+        std::optional<SQLite::Transaction> own;
+        if (!transaction) {
+            own.emplace(db);
+        }
+        GroupStore::writeSheetHeadings(db, projectId, headings, samples.samples(headings.size()));
+        if (summary.added > 0) {
+            GroupStore::addFields(db, projectId, layout.groupNames);
+        }
+        if (own) {
+            own->commit();
+        }
     }
     if (transaction) {
         transaction->commit();

@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "core/survey_filter.h"
 #include "engine_failure.h"
+#include "group_store.h"
 #include "preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -249,6 +250,8 @@ SQLite::Database &DatabaseHelper::database()
         // A project's surveys are found without reading the whole table. Not part of the version: files with
         // or without it read the same everywhere.
         db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
+        // The study's own tables: a file written before them gets them now, empty.
+        GroupStore::createTables(*db);
         ComparisonRead::ensureIndex(*db);
     }
     m_db = std::move(db);
@@ -273,6 +276,17 @@ QList<Project> DatabaseHelper::readProjects(SQLite::Database &db)
         projects.append(row.project());
     }
     return projects;
+}
+
+std::optional<Project> DatabaseHelper::readProject(SQLite::Database &db, const QString &projectId)
+{
+    SQLite::Statement query(db, RowCodec::selectSql(RowCodec::Table::Projects, "id = ? LIMIT 1"));
+    query.bind(1, projectId.toStdString());
+    const RowCodec::Reader row(query, RowCodec::Table::Projects);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return row.project();
 }
 
 namespace {
@@ -492,9 +506,47 @@ void DatabaseHelper::insertSurvey(const Survey &survey)
     }
 }
 
+void DatabaseHelper::insertSurvey(const Survey &survey, const GroupValues &groups)
+{
+    try {
+        runTransaction([&](SQLite::Database &db) {
+            writeRecord(db, RowCodec::insertSql(RowCodec::Table::Surveys, true), survey, false);
+            GroupStore::writeSurveyValues(db, survey.id, survey.projectId, groups);
+        });
+    } catch (const std::exception &error) {
+        std::throw_with_nested(Failure(u"Error insertando encuesta: "_s + describeFailure(error)));
+    }
+}
+
 void DatabaseHelper::updateSurvey(const Survey &survey)
 {
     writeRecord(database(), RowCodec::updateSql(RowCodec::Table::Surveys), survey, true);
+}
+
+void DatabaseHelper::updateSurvey(const Survey &survey, const GroupValues &groups)
+{
+    runTransaction([&](SQLite::Database &db) {
+        writeRecord(db, RowCodec::updateSql(RowCodec::Table::Surveys), survey, true);
+        GroupStore::writeSurveyValues(db, survey.id, survey.projectId, groups);
+    });
+}
+
+QStringList DatabaseHelper::getGroupFields(const QString &projectId)
+{
+    try {
+        return GroupStore::readFields(database(), projectId);
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo los datos de grupo: "_s + describeFailure(error));
+    }
+}
+
+GroupValues DatabaseHelper::getSurveyGroups(const QString &surveyId, const QString &projectId)
+{
+    try {
+        return GroupStore::readSurveyValues(database(), surveyId, projectId);
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo los datos de grupo: "_s + describeFailure(error));
+    }
 }
 
 void DatabaseHelper::deleteSurvey(const QString &surveyId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/group_values.h"
 #include "core/project.h"
 #include "core/survey.h"
 #include "core/survey_rows.h"
@@ -68,7 +69,13 @@ public:
     QList<Survey> getSurveysByProject(const QString &projectId);
     Survey getSurveyById(const QString &surveyId);
     void insertSurvey(const Survey &survey);
+    // The survey and its group values in one transaction.
+    void insertSurvey(const Survey &survey, const GroupValues &groups);
     void updateSurvey(const Survey &survey);
+    void updateSurvey(const Survey &survey, const GroupValues &groups);
+    // The project's group fields in their order, and a survey's values of them.
+    QStringList getGroupFields(const QString &projectId);
+    GroupValues getSurveyGroups(const QString &surveyId, const QString &projectId);
     void deleteSurvey(const QString &surveyId);
 
     // Runs the action inside one transaction: committed when it returns, rolled back when it throws.
@@ -105,6 +112,7 @@ public:
 
     // Every row of a table, read as records: what a file must pass before the program adopts it.
     static QList<Project> readProjects(SQLite::Database &db);
+    static std::optional<Project> readProject(SQLite::Database &db, const QString &projectId);
     static QList<Survey> readSurveys(SQLite::Database &db);
     // A project's surveys as its list shows them, with their statistics, in one pass. stillWanted is asked now
     // and then; when it answers false the read stops and gives nothing.

@@ -175,7 +175,7 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
 QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
                                                           std::optional<QDate> endDate, QList<int> selectedIsis)
 {
-    auto *dialog = new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate});
+    auto *dialog = new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate, {}});
     dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
     co_return co_await acceptedValue(dialog, [](SurveyFilterDialog *accepted) { return accepted->working(); });
 }

@@ -1,0 +1,205 @@
+#include "group_breakdown.h"
+
+#include "core/group_values.h"
+#include "core/worker.h"
+#include "storage/database_helper.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace GroupBreakdown {
+
+QStringList ProjectGroups::breakdownFields() const
+{
+    QStringList out;
+    for (const GroupFieldInfo &field : fields) {
+        if (!field.freeText) {
+            out << field.name;
+        }
+    }
+    return out;
+}
+
+void sortValues(QStringList &values)
+{
+    QCollator collator {QLocale(QLocale::Spanish, QLocale::Spain)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QString missing = GroupData::missingValue();
+    std::stable_sort(values.begin(), values.end(), [&](const QString &a, const QString &b) {
+        if ((a == missing) != (b == missing)) {
+            return b == missing;
+        }
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::vector<GroupStore::GroupRow> &rows)
+{
+    QList<GroupFieldInfo> fields;
+    for (const QString &name : fieldNames) {
+        const std::string key = name.toStdString();
+        std::unordered_set<std::string> seen;
+        std::string value;
+        bool freeText = false;
+        for (const GroupStore::GroupRow &row : rows) {
+            if (row.encoded.empty() || !GroupData::findEncoded(row.encoded, key, value)) {
+                value = GroupData::missingValue().toStdString();
+            }
+            seen.insert(value);
+            if (int(seen.size()) > GroupData::kMaxBreakdownValues) {
+                freeText = true;
+                break;
+            }
+        }
+        GroupFieldInfo info;
+        info.name = name;
+        info.freeText = freeText;
+        if (!freeText) {
+            for (const std::string &text : seen) {
+                info.values << QString::fromStdString(text);
+            }
+            sortValues(info.values);
+        }
+        fields << info;
+    }
+    return fields;
+}
+
+std::optional<ProjectGroups> read(SQLite::Database &db, const QString &projectId,
+                                  const std::function<bool()> &stillWanted)
+{
+    std::optional<std::vector<GroupStore::GroupRow>> rows = GroupStore::readGroupRows(db, projectId, stillWanted);
+    if (!rows) {
+        return std::nullopt;
+    }
+    ProjectGroups groups;
+    groups.rows = std::move(*rows);
+    groups.fields = describeFields(GroupStore::readFields(db, projectId), groups.rows);
+    return groups;
+}
+
+QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, std::function<bool()> stale)
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString path = helper.databasePath();
+    auto work = [path, projectId, stale]() -> std::optional<ProjectGroups> {
+        if (stale && stale()) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+        return read(*connection, projectId, [&stale] { return !stale || !stale(); });
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<std::optional<ProjectGroups>> reading = Worker::run(std::move(work));
+    std::optional<ProjectGroups> groups = co_await reading;
+    co_return groups;
+}
+
+namespace {
+
+// The value of a field in a row, "(sin dato)" when it has none.
+void valueOf(const GroupStore::GroupRow &row, const std::string &field, std::string &value)
+{
+    if (row.encoded.empty() || !GroupData::findEncoded(row.encoded, field, value)) {
+        value = GroupData::missingValue().toStdString();
+    }
+}
+
+struct PreparedCondition
+{
+    std::string field;
+    std::unordered_set<std::string> values;
+};
+
+std::vector<PreparedCondition> prepare(const SurveyFilter &filter)
+{
+    std::vector<PreparedCondition> prepared;
+    for (const SurveyFilter::GroupCondition &condition : filter.groups) {
+        PreparedCondition p;
+        p.field = condition.field.toStdString();
+        for (const QString &value : condition.values) {
+            p.values.insert(value.toStdString());
+        }
+        prepared.push_back(std::move(p));
+    }
+    return prepared;
+}
+
+bool groupsPass(const std::vector<PreparedCondition> &conditions, const GroupStore::GroupRow &row, std::string &value)
+{
+    for (const PreparedCondition &condition : conditions) {
+        valueOf(row, condition.field, value);
+        if (condition.values.count(value) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool passes(const SurveyFilter &filter, const GroupStore::GroupRow &row)
+{
+    std::string value;
+    return filter.passes(row.timeKey, row.isi) && groupsPass(prepare(filter), row, value);
+}
+
+Breakdown compute(const QString &field, const std::vector<GroupStore::GroupRow> &rows, const SurveyFilter &filter)
+{
+    const std::vector<PreparedCondition> conditions = prepare(filter);
+    const std::string key = field.toStdString();
+    std::unordered_map<std::string, size_t> indexOf;
+    std::vector<std::array<qint64, 6>> counts;
+    std::vector<qint64> totals;
+    QStringList names;
+    std::string value;
+    for (const GroupStore::GroupRow &row : rows) {
+        if (!filter.passes(row.timeKey, row.isi) || !groupsPass(conditions, row, value)) {
+            continue;
+        }
+        valueOf(row, key, value);
+        auto found = indexOf.find(value);
+        if (found == indexOf.end()) {
+            found = indexOf.emplace(value, counts.size()).first;
+            counts.push_back({});
+            totals.push_back(0);
+            names << QString::fromStdString(value);
+        }
+        const size_t group = found->second;
+        if (row.isi >= 1 && row.isi <= 6) {
+            ++counts[group][size_t(row.isi - 1)];
+        }
+        ++totals[group];
+    }
+    QStringList ordered = names;
+    sortValues(ordered);
+    QList<Breakdown::Group> groups;
+    for (const QString &name : ordered) {
+        const size_t group = size_t(names.indexOf(name));
+        groups.append({name, isiDistributionFromCounts(counts[group], totals[group])});
+    }
+    return Breakdown::build(field, std::move(groups));
+}
+
+std::unordered_set<std::string> matchingIds(const SurveyFilter &filter, const std::vector<GroupStore::GroupRow> &rows)
+{
+    const std::vector<PreparedCondition> conditions = prepare(filter);
+    std::unordered_set<std::string> ids;
+    std::string value;
+    for (const GroupStore::GroupRow &row : rows) {
+        if (groupsPass(conditions, row, value)) {
+            ids.insert(row.surveyId);
+        }
+    }
+    return ids;
+}
+
+} // namespace GroupBreakdown
