@@ -4,9 +4,11 @@
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "ui/flows/column_map_flow.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/flows/report_export.h"
 #include "ui/navigation/navigator.h"
+#include "ui/projects/breakdown_panel.h"
 #include "ui/surveys/info_dialog_alert.h"
 #include "ui/surveys/show_filter_dialog.h"
 #include "ui/surveys/survey_delegate.h"
@@ -144,6 +146,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_totalValue(boldLabel(QString(), u"totalCountLabel"_s))
     , m_contradictoryValue(boldLabel(QString(), u"contradictoryCountLabel"_s))
     , m_chart(new IsiDistributionWidget)
+    , m_breakdownPanel(new BreakdownPanel)
     , m_section(new QStackedWidget)
     , m_filterChip(new QFrame)
     , m_filterSummary(new QLabel)
@@ -242,6 +245,13 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     column->addWidget(m_countPanel);
     column->addWidget(m_contradictoryPanel);
     column->addWidget(Widgets::centredColumn(m_chart, 560));
+    column->addWidget(m_breakdownPanel);
+    m_breakdownPanel->hide();
+    connect(m_breakdownPanel, &BreakdownPanel::fieldChosen, this, [this](const QString &field) {
+        if (!field.isEmpty()) {
+            loadGroups();
+        }
+    });
     column->addWidget(m_section, 1);
     column->addSpacing(8);
     // Panels, chart and list share one column that scrolls only when the window is too short for all of them
@@ -366,6 +376,22 @@ void ProjectDetailScreen::showRead(SurveyRows rows)
     }
     showStatistics();
     showFilterState();
+    // The group data follows the surveys: read again when the breakdown or the filter uses it.
+    m_groupsStale = true;
+    const QStringList groupFields = m_distribution.total > 0 ? context().surveys->getGroupFields(m_argument.id)
+                                                             : QStringList();
+    m_breakdownPanel->setVisible(!groupFields.isEmpty());
+    if (!m_groups && !groupFields.isEmpty()) {
+        // Offered by name at once; what each holds is known once a breakdown reads the group data.
+        QList<GroupFieldInfo> named;
+        for (const QString &name : groupFields) {
+            named.append({name, {}, false});
+        }
+        m_breakdownPanel->setFields(named);
+    }
+    if (!groupFields.isEmpty() && (!m_breakdownPanel->currentField().isEmpty() || !filter().groups.isEmpty())) {
+        loadGroups();
+    }
     if (firstRead && context().navigator != nullptr && context().navigator->top() == this) {
         if (m_model->rowCount() > 0) {
             m_list->setCurrentIndex(m_model->index(0));
@@ -390,6 +416,25 @@ void ProjectDetailScreen::setSortOption(SortOption option)
 
 void ProjectDetailScreen::setFilter(const SurveyFilter &filter)
 {
+    if (!filter.groups.isEmpty() && (!m_groups || m_groupsStale)) {
+        // Applied once the group data is read.
+        m_pendingFilter = filter;
+        loadGroups();
+        return;
+    }
+    applyFilter(filter);
+    if (m_groups && !m_breakdownPanel->currentField().isEmpty()) {
+        showGroups();
+    }
+}
+
+void ProjectDetailScreen::applyFilter(const SurveyFilter &filter)
+{
+    m_pendingFilter.reset();
+    if (!filter.groups.isEmpty() && m_groups) {
+        m_model->setGroupMatches(std::make_shared<const std::unordered_set<std::string>>(
+            GroupBreakdown::matchingIds(filter, m_groups->rows)));
+    }
     m_model->setFilter(filter);
     showFilterState();
     m_list->scrollToTop();
@@ -445,6 +490,58 @@ void ProjectDetailScreen::showFilterState()
     m_filterChip->setAccessibleName(u"Filtro: "_s + f.summary());
 }
 
+QCoro::Task<> ProjectDetailScreen::loadGroups()
+{
+    QPointer<ProjectDetailScreen> self(this);
+    if (m_groups && !m_groupsStale) {
+        showGroups();
+        co_return;
+    }
+    if (m_groupsReadStale) {
+        *m_groupsReadStale = true;
+    }
+    auto stale = std::make_shared<std::atomic_bool>(false);
+    m_groupsReadStale = stale;
+    if (!m_breakdownPanel->currentField().isEmpty()) {
+        m_breakdownPanel->showLoading();
+    }
+    std::optional<GroupBreakdown::ProjectGroups> read;
+    try {
+        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
+            GroupBreakdown::readInBackground(m_argument.id, [stale] { return stale->load(); });
+        read = co_await reading;
+    } catch (...) {
+        if (self && context().messages != nullptr) {
+            context().messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        co_return;
+    }
+    if (!self || stale->load() || !read) {
+        co_return;
+    }
+    self->m_groups = std::make_shared<const GroupBreakdown::ProjectGroups>(std::move(*read));
+    self->m_groupsStale = false;
+    self->showGroups();
+}
+
+void ProjectDetailScreen::showGroups()
+{
+    if (!m_groups) {
+        return;
+    }
+    m_breakdownPanel->setFields(m_groups->fields);
+    if (m_pendingFilter) {
+        applyFilter(*m_pendingFilter);
+    } else if (!filter().groups.isEmpty()) {
+        // The surveys changed: the conditions are checked against the new read.
+        applyFilter(filter());
+    }
+    const QString field = m_breakdownPanel->currentField();
+    if (!field.isEmpty()) {
+        m_breakdownPanel->showBreakdown(GroupBreakdown::compute(field, m_groups->rows, filter()));
+    }
+}
+
 QMenu *ProjectDetailScreen::buildProjectMenu()
 {
     auto *menu = new QMenu(m_menuButton);
@@ -461,6 +558,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
     add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey));
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
+    add(u"columns"_s, u"Columnas de la hoja"_s, Theme::icon(u"grid_on"_s, Theme::darkGrey))
+        ->setObjectName(u"sheetColumnsAction"_s);
     add(u"info"_s, u"Información"_s, Theme::icon(u"info"_s, Theme::darkGrey));
     add(u"compare"_s, u"Comparar con…"_s, Theme::icon(u"group"_s, Theme::darkGrey));
     menu->addSeparator();
@@ -482,6 +581,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ProjectService::importFromFile(window(), present(), context(), m_argument);
     } else if (value == u"add_csv_url"_s) {
         addSheetLink();
+    } else if (value == u"columns"_s) {
+        openColumnsDialog();
     } else if (value == u"info"_s) {
         infoDialogAlert(window());
     } else if (value == u"compare"_s) {
@@ -537,12 +638,29 @@ QCoro::Task<> ProjectDetailScreen::addSheetLink()
     }
 }
 
+QCoro::Task<> ProjectDetailScreen::openColumnsDialog()
+{
+    QPointer<ProjectDetailScreen> self(this);
+    const bool changed = co_await ColumnMapFlow::editColumns(window(), context(), m_argument.id);
+    if (self && changed) {
+        self->m_groupsStale = true;
+        self->refresh();
+    }
+}
+
 QCoro::Task<> ProjectDetailScreen::openFilterDialog()
 {
     QPointer<ProjectDetailScreen> self(this);
     const SurveyFilter current = filter();
-    const std::optional<SurveyFilter> chosen =
-        co_await showFilterDialog(window(), current.startDate, current.endDate, current.selectedIsis);
+    // The group fields are offered with their values once read.
+    if (!context().surveys->getGroupFields(m_argument.id).isEmpty() && (!m_groups || m_groupsStale)) {
+        co_await loadGroups();
+        if (!self) {
+            co_return;
+        }
+    }
+    const QList<GroupFieldInfo> fields = m_groups ? m_groups->fields : QList<GroupFieldInfo>();
+    const std::optional<SurveyFilter> chosen = co_await showFilterDialog(window(), current, fields);
     if (self && chosen) {
         self->setFilter(*chosen);
     }

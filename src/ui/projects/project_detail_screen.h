@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/survey_filter.h"
 #include "core/survey_rows.h"
+#include "services/group_breakdown.h"
 #include "ui/flows/project_service.h"
 #include "ui/navigation/screen.h"
 #include "ui/surveys/sort_option.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <memory>
 
+class BreakdownPanel;
 class IsiDistributionWidget;
 class Navigator;
 class QFrame;
@@ -59,6 +61,9 @@ public:
     QMenu *buildProjectMenu();
     QCoro::Task<> openFilterDialog();
     QCoro::Task<> deleteAfterConfirmation();
+    BreakdownPanel *breakdownPanel() const { return m_breakdownPanel; }
+    // The project's group data as last read for the breakdown and the filter (nothing until one asks).
+    const std::shared_ptr<const GroupBreakdown::ProjectGroups> &groups() const { return m_groups; }
 
 private:
     // What choosing a project menu entry does ("csv", "pdf", "update_csv", "add_csv_url", "info", "delete").
@@ -73,6 +78,12 @@ private:
     QCoro::Task<> syncWithSheet();
     QCoro::Task<> addSheetLink();
     void placeNewSurveyButton();
+    // Reads the project's group data on a worker when it is not read yet or the surveys changed since; then
+    // shows the breakdown and applies the filter's group conditions.
+    QCoro::Task<> loadGroups();
+    void showGroups();
+    void applyFilter(const SurveyFilter &filter);
+    QCoro::Task<> openColumnsDialog();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -102,6 +113,12 @@ private:
     QFrame *m_contradictoryPanel;
     QLabel *m_contradictoryValue;
     IsiDistributionWidget *m_chart;
+    BreakdownPanel *m_breakdownPanel;
+    std::shared_ptr<const GroupBreakdown::ProjectGroups> m_groups;
+    bool m_groupsStale = true;
+    std::shared_ptr<std::atomic_bool> m_groupsReadStale;
+    // A filter whose group conditions wait for the group data.
+    std::optional<SurveyFilter> m_pendingFilter;
     QStackedWidget *m_section;
     QFrame *m_filterChip;
     QLabel *m_filterSummary;

@@ -8,7 +8,9 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -43,7 +45,8 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter)
+SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter,
+                                       const QList<GroupFieldInfo> &groupFields)
     : QDialog(parent)
     , m_working(filter)
 {
@@ -95,6 +98,63 @@ SurveyFilterDialog::SurveyFilterDialog(QWidget *parent, const SurveyFilter &filt
     connect(m_end, &QPushButton::clicked, this, [this] { pickDate(false); });
     showDates();
 
+    // Group data: a chip per value of each field; none chosen in a field means every value.
+    QList<GroupFieldInfo> offered;
+    for (const GroupFieldInfo &field : groupFields) {
+        if (!field.freeText && !field.values.isEmpty()) {
+            offered << field;
+        }
+    }
+    if (!offered.isEmpty()) {
+        column->addWidget(caption(u"Datos de grupo:"_s, this));
+        auto *groupsBox = new QWidget(this);
+        auto *groupsColumn = new QVBoxLayout(groupsBox);
+        groupsColumn->setContentsMargins(0, 0, 0, 0);
+        groupsColumn->setSpacing(6);
+        int fieldIndex = 0;
+        for (const GroupFieldInfo &field : std::as_const(offered)) {
+            auto *name = new QLabel(field.name, groupsBox);
+            name->setTextFormat(Qt::PlainText);
+            name->setFont(Theme::font(13));
+            groupsColumn->addWidget(name);
+            auto *grid = new QGridLayout;
+            grid->setSpacing(6);
+            const QList<QString> chosen = [&] {
+                for (const SurveyFilter::GroupCondition &condition : std::as_const(m_working.groups)) {
+                    if (condition.field == field.name) {
+                        return condition.values;
+                    }
+                }
+                return QStringList();
+            }();
+            for (int i = 0; i < field.values.size(); ++i) {
+                const QString value = field.values[i];
+                auto *chip = new QPushButton(value, groupsBox);
+                chip->setObjectName(u"groupChip%1_%2"_s.arg(fieldIndex).arg(i));
+                chip->setProperty("role", u"chip"_s);
+                chip->setCheckable(true);
+                chip->setChecked(chosen.contains(value));
+                chip->setAutoDefault(false);
+                chip->setCursor(Qt::PointingHandCursor);
+                chip->setAccessibleName(field.name + u": "_s + value);
+                const QString fieldName = field.name;
+                connect(chip, &QPushButton::toggled, this,
+                        [this, fieldName, value](bool on) { toggleGroupValue(fieldName, value, on); });
+                grid->addWidget(chip, i / 3, i % 3);
+            }
+            groupsColumn->addLayout(grid);
+            ++fieldIndex;
+        }
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(u"groupFilterScroll"_s);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(groupsBox);
+        scroll->setMaximumHeight(std::min(260, groupsBox->sizeHint().height() + 4));
+        column->addWidget(scroll);
+    }
+
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, this);
     auto *apply = Widgets::dialogButton(u"Aplicar"_s, u"applyButton"_s, u"text"_s, this);
     column->addSpacing(4);
@@ -111,6 +171,28 @@ void SurveyFilterDialog::toggleIsi(int isi, bool on)
         }
     } else {
         m_working.selectedIsis.removeAll(isi);
+    }
+}
+
+void SurveyFilterDialog::toggleGroupValue(const QString &field, const QString &value, bool on)
+{
+    for (qsizetype i = 0; i < m_working.groups.size(); ++i) {
+        SurveyFilter::GroupCondition &condition = m_working.groups[i];
+        if (condition.field != field) {
+            continue;
+        }
+        if (on && !condition.values.contains(value)) {
+            condition.values.append(value);
+        } else if (!on) {
+            condition.values.removeAll(value);
+            if (condition.values.isEmpty()) {
+                m_working.groups.removeAt(i);
+            }
+        }
+        return;
+    }
+    if (on) {
+        m_working.groups.append({field, {value}});
     }
 }
 
@@ -172,10 +254,10 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     co_return co_await acceptedValue(picker, [calendar](QDialog *) { return calendar->selectedDate(); });
 }
 
-QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
-                                                          std::optional<QDate> endDate, QList<int> selectedIsis)
+QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, SurveyFilter current,
+                                                          QList<GroupFieldInfo> groupFields)
 {
-    auto *dialog = new SurveyFilterDialog(parent, SurveyFilter {std::move(selectedIsis), startDate, endDate, {}});
+    auto *dialog = new SurveyFilterDialog(parent, current, groupFields);
     dialog->findChild<QPushButton *>(u"isiChip1"_s)->setFocus();
     co_return co_await acceptedValue(dialog, [](SurveyFilterDialog *accepted) { return accepted->working(); });
 }

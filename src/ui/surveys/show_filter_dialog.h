@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/breakdown.h"
 #include "core/survey_filter.h"
 
 #include <QCoroTask>
@@ -14,8 +15,9 @@ class QPushButton;
 
 // The filter dialog of the project screen. It works on copies of the filter it is given; "Aplicar" hands the
 // copies back, "Cancelar" or closing it in any other way gives nothing.
-QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, std::optional<QDate> startDate,
-                                                          std::optional<QDate> endDate, QList<int> selectedIsis);
+// The project's group fields are offered with their values (fields of free text are not).
+QCoro::Task<std::optional<SurveyFilter>> showFilterDialog(QWidget *parent, SurveyFilter current,
+                                                          QList<GroupFieldInfo> groupFields = {});
 
 // The dates the picker offers.
 inline const QDate kFirstFilterDate {2020, 1, 1};
@@ -28,12 +30,13 @@ class SurveyFilterDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(SurveyFilterDialog)
 
 public:
-    SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter);
+    SurveyFilterDialog(QWidget *parent, const SurveyFilter &filter, const QList<GroupFieldInfo> &groupFields = {});
 
     const SurveyFilter &working() const { return m_working; }
 
 private:
     void toggleIsi(int isi, bool on);
+    void toggleGroupValue(const QString &field, const QString &value, bool on);
     void showDates();
     QCoro::Task<> pickDate(bool start);
 

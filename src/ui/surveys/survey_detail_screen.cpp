@@ -165,6 +165,19 @@ void SurveyDetailScreen::showSurvey(const Survey &survey, const std::optional<Pr
         m_cards << buildOpenAnswerSection(*survey.openAnswer2,
                                           project ? project->openQuestion2 : FallbackQuestionTitle::open2());
     }
+    // The group data, one card per field with a value.
+    GroupValues groups;
+    try {
+        groups = context().surveys->getSurveyGroups(survey.id, survey.projectId);
+    } catch (...) {
+        // The answers are shown all the same; the group data is only left out.
+    }
+    for (const GroupValue &entry : std::as_const(groups)) {
+        QWidget *groupCard = card(u"groupCard"_s, Widgets::label(entry.value, Theme::font(16, QFont::Bold)),
+                                  coloured(Widgets::label(entry.field, Theme::font(14)), Theme::grey));
+        groupCard->setAccessibleName(entry.field + u": "_s + entry.value);
+        m_cards << groupCard;
+    }
     for (QWidget *c : std::as_const(m_cards)) {
         column->addWidget(c);
     }

@@ -1,5 +1,7 @@
 #include "survey_edit_screen.h"
 
+#include "ui/surveys/group_fields_section.h"
+
 #include "core/isi_calculator.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
@@ -69,6 +71,14 @@ void SurveyEditScreen::_loadSurveyData()
 void SurveyEditScreen::_initializeForm()
 {
     const Survey &s = *m_survey;
+    loadGroupFields(m_fields.groups, context(), s.projectId);
+    try {
+        m_keptGroups = context().surveys->getSurveyGroups(s.id, s.projectId);
+        m_fields.groups->setValues(m_keptGroups);
+    } catch (...) {
+        // Shown empty; saving would then clear them, so the section is not offered.
+        m_fields.groups->setFields({});
+    }
     m_formKey.setValues({
         {u"question1"_s, s.question1},
         {u"question2"_s, s.question2},
@@ -99,7 +109,18 @@ void SurveyEditScreen::_saveChanges()
     try {
         const Survey changed = m_survey->copyWith(calculateISI(q1, q2, q3), values.value(u"openAnswer1"_s).toString(),
                                                   values.value(u"openAnswer2"_s).toString(), q1, q2, q3);
-        ctx.surveys->updateSurvey(changed);
+        if (m_fields.groups->fields().isEmpty()) {
+            ctx.surveys->updateSurvey(changed);
+        } else {
+            // Values of fields the form does not show stay as they were.
+            GroupValues groups = m_fields.groups->values();
+            for (const GroupValue &kept : m_keptGroups) {
+                if (!m_fields.groups->fields().contains(kept.field)) {
+                    groups.append(kept);
+                }
+            }
+            ctx.surveys->updateSurvey(changed, groups);
+        }
     } catch (...) {
         // Nothing was stored; the form stays open with what was typed, and says why.
         ctx.messages->showMessage(saveFailureText(u"no se guardaron los cambios de la encuesta"_s));

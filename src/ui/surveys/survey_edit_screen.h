@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/group_values.h"
 #include "core/survey.h"
 #include "survey_form_screen.h"
 #include "ui/navigation/screen.h"
@@ -37,6 +38,8 @@ private:
     Form m_formKey;
     SurveyFields m_fields;
     std::optional<Survey> m_survey;
+    // The survey's group values as read, so values of fields the form does not show are kept.
+    GroupValues m_keptGroups;
     State m_state = State::Loading;
     QStackedLayout *m_pages;
     bool m_stored = false;

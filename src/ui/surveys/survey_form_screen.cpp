@@ -9,6 +9,8 @@
 #include "providers/survey_provider.h"
 #include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
+#include "services/group_breakdown.h"
+#include "ui/surveys/group_fields_section.h"
 #include "ui/surveys/radial_group.h"
 #include "ui/surveys/text_field_answer.h"
 #include "ui/theme/theme.h"
@@ -60,6 +62,8 @@ static SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
     add(fields.question3);
     add(fields.openAnswer1);
     add(fields.openAnswer2);
+    fields.groups = new GroupFieldsSection;
+    layout->addWidget(fields.groups);
     return fields;
 }
 
@@ -75,6 +79,40 @@ QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fie
     column->addStretch(1);
     scroll->setWidget(content);
     return scroll;
+}
+
+namespace {
+
+QCoro::Task<> readKnownGroupValues(QPointer<GroupFieldsSection> section, QString projectId)
+{
+    std::optional<GroupBreakdown::ProjectGroups> groups;
+    try {
+        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
+            GroupBreakdown::readInBackground(projectId, {});
+        groups = co_await reading;
+    } catch (...) {
+        // The fields still take typed values; only the offered lists stay empty.
+        co_return;
+    }
+    if (!section || !groups) {
+        co_return;
+    }
+    QHash<QString, QStringList> known;
+    for (const GroupFieldInfo &field : groups->fields) {
+        known.insert(field.name, field.values);
+    }
+    section->setKnownValues(known);
+}
+
+} // namespace
+
+void loadGroupFields(GroupFieldsSection *section, AppContext context, const QString &projectId)
+{
+    const QStringList fields = context.surveys->getGroupFields(projectId);
+    section->setFields(fields);
+    if (!fields.isEmpty()) {
+        readKnownGroupValues(QPointer<GroupFieldsSection>(section), projectId);
+    }
 }
 
 void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project)
@@ -130,6 +168,10 @@ void SurveyFormScreen::refresh()
     }
     setTitle(u"Nueva Encuesta"_s);
     setSurveyFieldLabels(m_fields, project);
+    if (!m_groupsLoaded) {
+        m_groupsLoaded = true;
+        loadGroupFields(m_fields.groups, context(), m_argument);
+    }
     m_pages->setCurrentIndex(0);
 }
 
@@ -154,7 +196,7 @@ void SurveyFormScreen::submitFormCreateSurvey()
     AppContext ctx = context();
     try {
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
-        ctx.surveys->addSurvey(survey);
+        ctx.surveys->addSurvey(survey, m_fields.groups->values());
     } catch (...) {
         // Nothing was stored; the form stays open with what was typed, and says why.
         ctx.messages->showMessage(saveFailureText(u"no se guardó la encuesta"_s));

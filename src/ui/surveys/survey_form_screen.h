@@ -13,6 +13,7 @@ class QStackedLayout;
 class RadialGroup;
 class SaveButton;
 class TextFieldAnswer;
+class GroupFieldsSection;
 
 // The five fields of a survey, in form order; their names are the survey's map keys.
 struct SurveyFields
@@ -22,12 +23,16 @@ struct SurveyFields
     RadialGroup *question3 = nullptr;
     TextFieldAnswer *openAnswer1 = nullptr;
     TextFieldAnswer *openAnswer2 = nullptr;
+    // The project's group data, after the five questions (hidden when the project has none).
+    GroupFieldsSection *groups = nullptr;
 };
 // Labels the fields with the project's question texts, or with the fallback titles when there is none.
 void setSurveyFieldLabels(const SurveyFields &fields, const std::optional<Project> &project);
 // The scrolling page of both survey forms: the five fields, then the centred save button. The form scrolls only
 // when the window is too low for it, so no field is ever out of reach.
 QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields);
+// Gives the group section the project's fields now, and the values seen so far once a worker has read them.
+void loadGroupFields(GroupFieldsSection *section, AppContext context, const QString &projectId);
 
 // Types in one respondent's answers as a new survey of the project.
 class SurveyFormScreen final : public Screen
@@ -54,4 +59,5 @@ private:
     QStackedLayout *m_pages;
     SaveButton *m_save;
     bool m_stored = false;
+    bool m_groupsLoaded = false;
 };

@@ -87,6 +87,11 @@ void SurveyListModel::setFilter(const SurveyFilter &filter)
     rebuild();
 }
 
+void SurveyListModel::setGroupMatches(std::shared_ptr<const std::unordered_set<std::string>> ids)
+{
+    m_groupMatches = std::move(ids);
+}
+
 int SurveyListModel::rowOf(const QString &surveyId) const
 {
     for (size_t i = 0; i < m_order.size(); ++i) {
@@ -120,6 +125,8 @@ void SurveyListModel::rebuild()
     const std::optional<qint64> before =
         m_filter.endDate ? std::optional(localMidnightKey(*m_filter.endDate)) : std::nullopt;
     bool outsideTable = false;
+    const bool byGroup = !m_filter.groups.isEmpty() && m_groupMatches;
+    std::string groupId;
     for (size_t i = 0; i < rows.size(); ++i) {
         const SurveyRow &row = rows[i];
         const bool inTable = row.isi >= 0 && row.isi <= 6;
@@ -131,6 +138,16 @@ void SurveyListModel::rebuild()
         }
         if ((after && row.timeKey <= *after) || (before && row.timeKey >= *before)) {
             continue;
+        }
+        if (byGroup) {
+            if (row.idLength != SurveyRow::kLongId) {
+                groupId.assign(row.id.data(), row.idLength);
+            } else {
+                groupId = m_read.id(row).toStdString();
+            }
+            if (m_groupMatches->count(groupId) == 0) {
+                continue;
+            }
         }
         passing.push_back(int(i));
     }

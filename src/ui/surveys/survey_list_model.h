@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_set>
+
 #include "core/survey_filter.h"
 #include "core/survey_rows.h"
 #include "ui/surveys/sort_option.h"
@@ -28,6 +32,9 @@ public:
     SurveyRows setRows(SurveyRows rows);
     void setSortOption(SortOption option);
     void setFilter(const SurveyFilter &filter);
+    // With the filter's group conditions: the ids of the surveys whose group data passes them (read apart, as the
+    // rows carry no group data). Set before the filter that needs it.
+    void setGroupMatches(std::shared_ptr<const std::unordered_set<std::string>> ids);
     SortOption sortOption() const { return m_sort; }
     const SurveyFilter &filter() const { return m_filter; }
 
@@ -57,4 +64,5 @@ private:
     quint64 m_generation = 0;
     SortOption m_sort = SortOption::dateDesc;
     SurveyFilter m_filter;
+    std::shared_ptr<const std::unordered_set<std::string>> m_groupMatches;
 };
