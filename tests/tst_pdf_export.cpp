@@ -1,4 +1,7 @@
 #include "core/failure.h"
+#include "core/group_values.h"
+#include "core/ulid.h"
+#include "services/group_breakdown.h"
 #include "services/pdf_export.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
@@ -152,6 +155,36 @@ private Q_SLOTS:
         m_pdfTools = !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
                      && !QStandardPaths::findExecutable(u"pdffonts"_s).isEmpty()
                      && !QStandardPaths::findExecutable(u"qpdf"_s).isEmpty();
+    }
+
+    void breakdownSection()
+    {
+        const Project p = reportProject();
+        const DateTime when(QDate(2024, 3, 15), 36000LL * 1000000);
+        QList<Survey> surveys;
+        std::vector<GroupStore::GroupRow> rows;
+        const QList<std::pair<QString, int>> people {{u"Mañana"_s, 1}, {u"Mañana"_s, 1}, {u"Mañana"_s, 2},
+                                                     {u"Tarde"_s, 4}, {u"Tarde"_s, 5}, {u"Tarde"_s, 1}};
+        for (const auto &[shift, isi] : people) {
+            surveys << reportSurvey(p, Ulid::generate(), isi, when, u"a"_s, u"csv"_s);
+            GroupStore::GroupRow row;
+            row.isi = isi;
+            row.encoded = GroupData::encode({{u"Turno"_s, shift}});
+            rows.push_back(row);
+        }
+        const PdfExport::ReportLayout layout = PdfExport::layoutReport(
+            p, surveys, QImage(u":/images/logo_icon.png"_s), {}, {GroupBreakdown::compute(u"Turno"_s, rows)});
+        QCOMPARE(layout.pages.first().breakdownCharts.size(), 1);
+        const QString path = writeFile(u"desglose.pdf"_s, PdfExport::writePdf(layout));
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
+        // Its table after the project's chart and before the first survey; then its tests.
+        verifyInOrder(text, {u"Contradictoria"_s, u"Desglose por Turno"_s, u"Grupo"_s, u"ISI 1"_s, u"IC 95 %"_s,
+                             u"Clase"_s, u"Mañana"_s, u"3"_s, u"2 (67 %)"_s, u"1 (33 %)"_s, u"0.83"_s,
+                             u"Satisfactorio"_s, u"Tarde"_s, u"1 (33 %)"_s, u"-0.17"_s, u"Neutral"_s,
+                             u"Clara satisfacción"_s, u"Mañana (n = 3)"_s, u"Tarde (n = 3)"_s,
+                             u"Diferencia de ISG (prueba t de Welch):"_s,
+                             u"Distribución de ISI (chi-cuadrado de homogeneidad):"_s, u"Encuesta ID:"_s});
     }
 
     void itemsAndBlocksInOrder()

@@ -488,6 +488,7 @@ private Q_SLOTS:
             {u"update_csv"_s, u"Sincronizar con Google Form"_s},
             {u"import_file"_s, u"Importar desde archivo"_s},
             {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
+            {u"columns"_s, u"Columnas de la hoja"_s},
             {u"info"_s, u"Información"_s},
             {u"compare"_s, u"Comparar con…"_s},
             {u"-"_s, u"-"_s},
@@ -506,7 +507,7 @@ private Q_SLOTS:
             names << a->objectName();
         }
         QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"exportXlsxAction"_s, u"updateCsvAction"_s,
-                                      u"importFileAction"_s, u"addCsvUrlAction"_s, u"infoAction"_s, u"compareAction"_s,
+                                      u"importFileAction"_s, u"addCsvUrlAction"_s, u"sheetColumnsAction"_s, u"infoAction"_s, u"compareAction"_s,
                                       QString(), u"deleteAction"_s}));
         for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {
             auto *button = h->app->findChild<QToolButton *>(QString::fromLatin1(name));
@@ -718,7 +719,7 @@ private Q_SLOTS:
     {
         storeMarch();
         ProjectDetailScreen *screen = open();
-        screen->setFilter(SurveyFilter {{2}, std::nullopt, std::nullopt});
+        screen->setFilter(SurveyFilter {{2}, std::nullopt, std::nullopt, {}});
         h->app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h->app.get()));
         auto *list = screen->findChild<QListView *>(u"surveyList"_s);
@@ -858,7 +859,7 @@ private Q_SLOTS:
         }
         store(many);
         ProjectDetailScreen *screen = open();
-        screen->setFilter(SurveyFilter {{1, 2}, std::nullopt, std::nullopt});
+        screen->setFilter(SurveyFilter {{1, 2}, std::nullopt, std::nullopt, {}});
         h->app->resize(h->app->minimumSize());
         QCOMPARE(h->app->size(), QSize(420, 480));
         QApplication::processEvents();

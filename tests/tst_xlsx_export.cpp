@@ -4,6 +4,8 @@
 #include "core/survey_isi_text.h"
 #include "services/report_cancelled.h"
 #include "services/safe_file_name.h"
+#include "core/group_values.h"
+#include "services/group_breakdown.h"
 #include "services/xlsx_export.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -239,6 +241,51 @@ private Q_SLOTS:
             QCOMPARE(c.type, u"s"_s);
         }
         QCOMPARE(book->cell(u"Encuestas"_s, u"L5"_s).value.toString().size(), XlsxExport::kMaxCellText);
+    }
+
+    void groupColumnsAndBreakdownSheet()
+    {
+        const Project project = sampleProject(u"Curso"_s);
+        QList<Survey> surveys;
+        XlsxExport::WorkbookGroups groups;
+        groups.fields = {u"Sexo"_s, u"Año"_s};
+        std::vector<GroupStore::GroupRow> rows;
+        for (int i = 0; i < 4; ++i) {
+            Survey s = survey(project, 1, 1, 1, u"2024-03-0%1T09:00:00.000"_s.arg(i + 1), u"a"_s);
+            s.isi = i < 3 ? 1 : 5;
+            surveys << s;
+            const QString sex = i % 2 == 0 ? u"F"_s : u"M"_s;
+            // The last survey has no year: its cell says so.
+            GroupValues values {{u"Sexo"_s, sex}};
+            if (i < 3) {
+                values.append({u"Año"_s, u"1ro"_s});
+            }
+            groups.encodedById.emplace(s.id.toStdString(), GroupData::encode(values));
+            GroupStore::GroupRow row;
+            row.isi = s.isi;
+            row.encoded = GroupData::encode(values);
+            rows.push_back(row);
+        }
+        groups.breakdowns = {GroupBreakdown::compute(u"Sexo"_s, rows)};
+        const QString path = m_dir.filePath(u"grupos.xlsx"_s);
+        XlsxExport::writeWorkbook(path, project, surveys, {}, groups);
+        SKIP_WITHOUT_READER(path);
+        const std::optional<Workbook> book = readBack(path);
+        QVERIFY(book);
+        QCOMPARE(book->sheets(), (QStringList {u"Resumen"_s, u"Encuestas"_s, u"Desglose"_s}));
+        QCOMPARE(book->cell(u"Encuestas"_s, u"N1"_s).value.toString(), u"Sexo"_s);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"O1"_s).value.toString(), u"Año"_s);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"N3"_s).value.toString(), u"M"_s);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"O5"_s).value.toString(), u"(sin dato)"_s);
+        // The filter covers the group columns too.
+        QCOMPARE(book->sheet(u"Encuestas"_s).value(u"filter"_s).toString(), u"A1:O5"_s);
+        QCOMPARE(book->cell(u"Desglose"_s, u"A1"_s).value.toString(), u"Desglose por Sexo"_s);
+        QCOMPARE(book->cell(u"Desglose"_s, u"A3"_s).value.toString(), u"F"_s);
+        QCOMPARE(book->cell(u"Desglose"_s, u"B3"_s).value.toInt(), 2);
+        QCOMPARE(book->cell(u"Desglose"_s, u"C4"_s).value.toInt(), 1); // boys at ISI 1
+        QCOMPARE(book->cell(u"Desglose"_s, u"K4"_s).value.toInt(), 1); // and at ISI 5
+        QCOMPARE(book->cell(u"Desglose"_s, u"O4"_s).value.toDouble(), 0.0); // ISG (1 - 1) / 2
+        QCOMPARE(book->cell(u"Desglose"_s, u"R3"_s).value.toString(), u"Satisfactorio"_s);
     }
 
     void emptyProject()

@@ -539,6 +539,24 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
     const std::string project = projectId.toStdString();
     QString timeText;
     std::string createdAt;
+    // The headings are kept even when the sheet cannot be read as it stands, so that its columns can be chosen.
+    const auto keepHeadingsOfFailedSheet = [&] {
+        if (!projectRecord || headings.isEmpty()) {
+            return;
+        }
+        inserter.reset();
+        groupInserter.reset();
+        transaction.reset();
+        held.reset();
+        try {
+            SQLite::Transaction own(db);
+            GroupStore::writeSheetHeadings(db, projectId, headings, samples.samples(headings.size()));
+            own.commit();
+        } catch (const std::exception &) {
+            // The import's own failure is the one to tell.
+        }
+    };
+    try {
     CsvReader::forEachRow(
         QByteArrayView(utf8),
         [&](const CsvReader::Utf8Row &cells) {
@@ -621,6 +639,12 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
             }
         },
         reading.csv);
+    } catch (const ImportCancelled &) {
+        throw;
+    } catch (...) {
+        keepHeadingsOfFailedSheet();
+        throw;
+    }
     utf8 = QByteArray();
     // Rows were there but not one could be read: a wrong file or a format this reading does not know. Saying
     // that the data was imported would hide it.

@@ -1,7 +1,10 @@
 #include "pdf_export.h"
 
+#include "breakdown_chart.h"
 #include "core/brand_colors.h"
+#include "core/comparison.h"
 #include "core/failure.h"
+#include "core/isg.h"
 #include "isi_distribution_chart.h"
 #include "report_cancelled.h"
 #include "safe_file_name.h"
@@ -57,8 +60,9 @@ public:
             font.setStyleStrategy(QFont::PreferNoShaping);
             return font;
         };
-        m_fonts = {make(12, false), make(12, true),  make(16, false), make(16, true),
-                   make(24, false), make(40, true), make(12, false, true)};
+        m_fonts = {make(12, false), make(12, true), make(16, false),      make(16, true), make(24, false),
+                   make(40, true),  make(9, true) /* replaced below */, make(9, false), make(9, true)};
+        m_fonts[size_t(FontRole::Link12)] = make(12, false, true);
         for (const QFont &font : m_fonts) {
             m_metrics.emplace_back(font);
         }
@@ -68,7 +72,7 @@ public:
     const QFontMetricsF &metrics(FontRole role) const { return m_metrics[size_t(role)]; }
 
 private:
-    std::array<QFont, 7> m_fonts;
+    std::array<QFont, 9> m_fonts;
     std::vector<QFontMetricsF> m_metrics;
 };
 
@@ -318,6 +322,31 @@ public:
         m_y += kChartGap + height;
     }
 
+    // One line of a table: each cell at its column, cut with "…" when wider than it.
+    void tableRow(const QStringList &cells, const QList<qreal> &widths, FontRole font, QRgb colour = kBlack)
+    {
+        const QFontMetricsF &m = m_fonts.metrics(font);
+        const qreal height = m.height() * 1.35;
+        ensureRoom(height);
+        qreal x = kMargin;
+        for (qsizetype i = 0; i < cells.size() && i < widths.size(); ++i) {
+            const QString text = m.elidedText(cells[i], Qt::ElideRight, widths[i] - 4);
+            // Numbers sit centred in their column; the first column reads from the left.
+            const qreal offset = i == 0 ? 0 : std::max<qreal>(0, (widths[i] - m.horizontalAdvance(text)) / 2);
+            page().texts.append(PlacedText {QPointF(x + offset, m_y + (height - m.height()) / 2 + m.ascent()), font,
+                                            colour, text, {}});
+            x += widths[i];
+        }
+        m_y += height;
+    }
+
+    void breakdownChart(int index, qreal height)
+    {
+        ensureRoom(kChartGap + height);
+        page().breakdownCharts.append({QRectF(kMargin, m_y + kChartGap, kContentWidth, height), index});
+        m_y += kChartGap + height;
+    }
+
     void surveyDone(qint64 done)
     {
         if (done % kProgressEvery == 0 && m_progress && !m_progress(done)) {
@@ -416,8 +445,56 @@ QString shareFileName(const QString &projectName)
     return safeFileName(projectName, u"_surveys.pdf"_s);
 }
 
+namespace {
+
+void layoutBreakdown(Composer &c, const Breakdown &b, int index)
+{
+    c.space(kSpace / 2);
+    c.row({Segment {u"Desglose por "_s + b.field, FontRole::Bold16}});
+    const QList<qreal> widths {66, 24, 41, 41, 41, 41, 41, 41, 28, 52, 66};
+    QStringList heading {u"Grupo"_s, u"n"_s};
+    for (int isi = 1; isi <= 6; ++isi) {
+        heading << u"ISI "_s + QString::number(isi);
+    }
+    heading << u"ISG"_s << u"IC 95 %"_s << u"Clase"_s;
+    c.tableRow(heading, widths, FontRole::Bold9);
+    for (const Breakdown::Group &group : b.groups) {
+        const IsiDistribution &d = group.distribution;
+        QStringList cells {group.value, QString::number(d.total)};
+        for (int isi = 1; isi <= 6; ++isi) {
+            cells << QString::number(d.count(isi)) + u" ("_s + QString::number(d.percent(isi), 'f', 0) + u" %)"_s;
+        }
+        cells << comparisonNumber(d.isg) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
+        c.tableRow(cells, widths, FontRole::Regular9);
+    }
+    QFont font = chartFont();
+    c.breakdownChart(index, breakdownChartHeight(b, font, kContentWidth));
+    if (b.groups.size() == 2) {
+        c.row({Segment {u"Diferencia de ISG (prueba t de Welch): "_s, FontRole::Bold12},
+               Segment {b.welch ? ComparisonStatistics::verdict(b.welch->p) : u"No calculada (ver notas)."_s,
+                        FontRole::Regular12}});
+        if (b.welch) {
+            c.row({Segment {b.welchDetails(), FontRole::Regular9}});
+        }
+    }
+    c.row({Segment {u"Distribución de ISI (chi-cuadrado de homogeneidad): "_s, FontRole::Bold12},
+           Segment {b.homogeneity ? ComparisonStatistics::verdict(b.homogeneity->p) : u"No calculada (ver notas)."_s,
+                    FontRole::Regular12}});
+    if (b.homogeneity) {
+        c.row({Segment {b.homogeneityDetails(), FontRole::Regular9}});
+        if (!b.homogeneityWarning().isEmpty()) {
+            c.row({Segment {b.homogeneityWarning(), FontRole::Bold9, kContradictory}});
+        }
+    }
+    for (const QString &note : b.notes) {
+        c.row({Segment {note, FontRole::Regular9}});
+    }
+}
+
+} // namespace
+
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress)
+                          const Progress &progress, const QList<Breakdown> &breakdowns)
 {
     ReportLayout report;
     report.title = project.name;
@@ -450,6 +527,10 @@ ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, 
     c.labelled(u"Encuestas registradas: "_s, u"("_s + QString::number(surveys.size()) + u")"_s);
     if (d.total > 0) {
         c.chart(isiChartPreferredHeight(chartFont()));
+    }
+    report.breakdowns = breakdowns;
+    for (qsizetype i = 0; i < breakdowns.size(); ++i) {
+        layoutBreakdown(c, breakdowns[i], int(i));
     }
     c.rule();
     c.space(kSpace);
@@ -515,6 +596,9 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
         }
         if (page.chart) {
             paintIsiDistribution(painter, *page.chart, layout.distribution, chartStyle);
+        }
+        for (const auto &[rect, index] : page.breakdownCharts) {
+            paintBreakdownChart(painter, rect, layout.breakdowns[index], {chartFont(), QColor::fromRgba(kBlack)});
         }
         for (const PlacedChart &placed : page.charts) {
             IsiChartStyle style = chartStyle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/breakdown.h"
 #include "core/isi_distribution.h"
 #include "core/project.h"
 #include "core/survey.h"
@@ -31,7 +32,7 @@ inline constexpr qreal kMargin = 56.69;
 // Called now and then with the surveys laid out or the pages drawn; false stops the work (ReportCancelled).
 using Progress = std::function<bool(qint64 done)>;
 
-enum class FontRole : quint8 { Regular12, Bold12, Regular16, Bold16, Regular24, Bold40, Link12 };
+enum class FontRole : quint8 { Regular12, Bold12, Regular16, Bold16, Regular24, Bold40, Link12, Regular9, Bold9 };
 
 struct PlacedText
 {
@@ -57,6 +58,8 @@ struct ReportPage
     QList<QRectF> logos;
     std::optional<QRectF> chart;
     QList<PlacedChart> charts;
+    // A breakdown's bars: where, and which of the layout's breakdowns.
+    QList<QPair<QRectF, int>> breakdownCharts;
 };
 
 struct ReportLayout
@@ -64,13 +67,15 @@ struct ReportLayout
     QString title;
     QImage logo;
     IsiDistribution distribution;
+    QList<Breakdown> breakdowns;
     QList<ReportPage> pages;
 };
 
 // Lays out the whole report (heading, the distribution chart, one block per survey in the given order, the
 // closing row). Rows wrap within the page width; a row taller than a page breaks between its lines.
+// With breakdowns, a section for each after the chart: its table, its bars and its tests.
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress = {});
+                          const Progress &progress = {}, const QList<Breakdown> &breakdowns = {});
 
 // Draws the laid-out pages onto a PDF writer or a printer whose painter starts at the paper's corner; on
 // paper smaller than A4 the pages are scaled down to fit. Progress counts pages.

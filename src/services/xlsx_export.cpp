@@ -1,6 +1,8 @@
 #include "xlsx_export.h"
 
+#include "core/comparison.h"
 #include "core/failure.h"
+#include "core/group_values.h"
 #include "core/isg.h"
 #include "core/isi_distribution.h"
 #include "core/survey_answers_text.h"
@@ -12,6 +14,9 @@
 #include <QFile>
 #include <QStringBuilder>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
 
 #include <xlsxwriter.h>
 
@@ -319,8 +324,19 @@ void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, 
 }
 
 void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &surveys,
-                  const XlsxExport::Progress &progress)
+                  const XlsxExport::Progress &progress, const XlsxExport::WorkbookGroups &groups)
 {
+    const lxw_col_t firstGroup = 13;
+    for (qsizetype i = 0; i < groups.fields.size(); ++i) {
+        const lxw_col_t col = firstGroup + lxw_col_t(i);
+        check(lxw().worksheet_set_column(sheet, col, col, 16, nullptr));
+        writeText(sheet, 0, col, groups.fields[i], book.heading);
+    }
+    std::vector<std::string> fieldKeys;
+    for (const QString &field : groups.fields) {
+        fieldKeys.push_back(field.toStdString());
+    }
+    std::string value;
     static const QStringList headings {u"ID"_s,           u"Fecha"_s,        u"Origen"_s,
                                        u"Código P1"_s,    u"Respuesta P1"_s, u"Código P2"_s,
                                        u"Respuesta P2"_s, u"Código P3"_s,    u"Respuesta P3"_s,
@@ -335,7 +351,8 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
     lxw().worksheet_freeze_panes(sheet, 1, 0);
     lxw().worksheet_set_landscape(sheet);
     check(lxw().worksheet_repeat_rows(sheet, 0, 0));
-    check(lxw().worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()), lxw_col_t(headings.size() - 1)));
+    check(lxw().worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()),
+                                     lxw_col_t(headings.size() - 1 + groups.fields.size())));
 
     lxw_row_t row = 1;
     for (const Survey &s : surveys) {
@@ -352,10 +369,71 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
         writeText(sheet, row, 10, getISIText(s.isi));
         writeText(sheet, row, 11, s.openAnswer1.value_or(QString()));
         writeText(sheet, row, 12, s.openAnswer2.value_or(QString()));
+        if (!fieldKeys.empty()) {
+            const auto found = groups.encodedById.find(s.id.toStdString());
+            for (size_t i = 0; i < fieldKeys.size(); ++i) {
+                const bool has = found != groups.encodedById.end()
+                                 && GroupData::findEncoded(found->second, fieldKeys[i], value);
+                writeText(sheet, row, firstGroup + lxw_col_t(i),
+                          has ? QString::fromStdString(value) : GroupData::missingValue());
+            }
+        }
         ++row;
         if (progress && row % kProgressEvery == 0 && !progress(row)) {
             throw ReportCancelled();
         }
+    }
+}
+
+void writeBreakdowns(Workbook &book, lxw_worksheet *sheet, const QList<Breakdown> &breakdowns)
+{
+    check(lxw().worksheet_set_column(sheet, 0, 0, 24, nullptr));
+    check(lxw().worksheet_set_column(sheet, 1, 16, 11, nullptr));
+    lxw_row_t row = 0;
+    for (const Breakdown &b : breakdowns) {
+        writeText(sheet, row++, 0, u"Desglose por "_s + b.field, book.title);
+        QStringList headings {u"Grupo"_s, u"n"_s};
+        for (int isi = 1; isi <= 6; ++isi) {
+            headings << u"ISI "_s + QString::number(isi) << u"% ISI "_s + QString::number(isi);
+        }
+        headings << u"ISG"_s << u"IC 95 % inferior"_s << u"IC 95 % superior"_s << u"Clase"_s;
+        for (lxw_col_t col = 0; col < lxw_col_t(headings.size()); ++col) {
+            writeText(sheet, row, col, headings[col], book.heading);
+        }
+        ++row;
+        for (const Breakdown::Group &group : b.groups) {
+            const IsiDistribution &d = group.distribution;
+            writeText(sheet, row, 0, group.value);
+            writeNumber(sheet, row, 1, double(d.total));
+            for (int isi = 1; isi <= 6; ++isi) {
+                writeNumber(sheet, row, lxw_col_t(2 * isi), double(d.count(isi)));
+                writeNumber(sheet, row, lxw_col_t(2 * isi + 1), std::round(d.percent(isi) * 10) / 10);
+            }
+            writeNumber(sheet, row, 14, std::round(d.isg * 100) / 100);
+            if (d.hasInterval) {
+                writeNumber(sheet, row, 15, std::round(d.intervalLow * 100) / 100);
+                writeNumber(sheet, row, 16, std::round(d.intervalHigh * 100) / 100);
+            }
+            writeText(sheet, row, 17, isgClassLabel(classifyISG(d.isg)));
+            ++row;
+        }
+        if (b.groups.size() == 2) {
+            writeText(sheet, row, 0, u"Diferencia de ISG (prueba t de Welch)"_s, book.bold);
+            writeText(sheet, row++, 1,
+                      b.welch ? ComparisonStatistics::verdict(b.welch->p) + u" · "_s + b.welchDetails()
+                              : u"No calculada (ver notas)."_s);
+        }
+        writeText(sheet, row, 0, u"Distribución de ISI (chi-cuadrado de homogeneidad)"_s, book.bold);
+        writeText(sheet, row++, 1,
+                  b.homogeneity ? ComparisonStatistics::verdict(b.homogeneity->p) + u" · "_s + b.homogeneityDetails()
+                                : u"No calculada (ver notas)."_s);
+        if (!b.homogeneityWarning().isEmpty()) {
+            writeText(sheet, row++, 1, b.homogeneityWarning());
+        }
+        for (const QString &note : b.notes) {
+            writeText(sheet, row++, 1, note);
+        }
+        row += 2;
     }
 }
 
@@ -364,7 +442,7 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
 namespace XlsxExport {
 
 void writeWorkbook(const QString &path, const Project &project, const QList<Survey> &surveys,
-                   const Progress &progress)
+                   const Progress &progress, const WorkbookGroups &groups)
 {
     // A sheet holds 1,048,576 rows, the heading included.
     if (surveys.size() >= LXW_ROW_MAX) {
@@ -374,25 +452,31 @@ void writeWorkbook(const QString &path, const Project &project, const QList<Surv
     // Sheets are written in order, each whole before the next: the streaming mode asks for that.
     lxw_worksheet *summary = lxw().workbook_add_worksheet(book.get(), kSummarySheet);
     lxw_worksheet *list = lxw().workbook_add_worksheet(book.get(), kSurveysSheet);
-    if (summary == nullptr || list == nullptr) {
+    lxw_worksheet *breakdown =
+        groups.breakdowns.isEmpty() ? nullptr : lxw().workbook_add_worksheet(book.get(), "Desglose");
+    if (summary == nullptr || list == nullptr || (!groups.breakdowns.isEmpty() && breakdown == nullptr)) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     writeSummary(book, summary, project, surveys);
-    writeSurveys(book, list, surveys, progress);
+    writeSurveys(book, list, surveys, progress, groups);
+    if (breakdown != nullptr) {
+        writeBreakdowns(book, breakdown, groups.breakdowns);
+    }
     if (progress && !progress(surveys.size())) {
         throw ReportCancelled();
     }
     book.close();
 }
 
-QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, const Progress &progress)
+QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, const Progress &progress,
+                         const WorkbookGroups &groups)
 {
     QTemporaryDir folder;
     if (!folder.isValid()) {
         throw Failure(u"No se pudo crear una carpeta temporal para el libro de Excel"_s);
     }
     const QString path = folder.filePath(u"libro.xlsx"_s);
-    writeWorkbook(path, project, surveys, progress);
+    writeWorkbook(path, project, surveys, progress, groups);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Failure(u"No se pudo leer el libro de Excel recién escrito"_s);

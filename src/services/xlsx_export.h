@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/breakdown.h"
 #include "core/project.h"
 #include "core/survey.h"
 
@@ -8,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 // A project's results as an Excel workbook: a "Resumen" sheet with the project, its group index and a native
 // chart of the ISI categories, and an "Encuestas" sheet with one row per survey. Every text goes in as a text
@@ -18,12 +21,22 @@ namespace XlsxExport {
 // Called now and then with the number of surveys written; false stops the work (ReportCancelled is thrown).
 using Progress = std::function<bool(qint64 done)>;
 
+// The project's group data: a column per field on "Encuestas" (values in stored form by survey id), and a
+// "Desglose" sheet with a table per breakdown.
+struct WorkbookGroups
+{
+    QStringList fields;
+    std::unordered_map<std::string, std::string> encodedById;
+    QList<Breakdown> breakdowns;
+};
+
 // Writes the workbook to path (replaced if it exists). Fails with a Spanish message.
 void writeWorkbook(const QString &path, const Project &project, const QList<Survey> &surveys,
-                   const Progress &progress = {});
+                   const Progress &progress = {}, const WorkbookGroups &groups = {});
 
 // The workbook's bytes, written through a temporary file (the library writes only to files).
-QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, const Progress &progress = {});
+QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, const Progress &progress = {},
+                         const WorkbookGroups &groups = {});
 
 // name_id.xlsx and name_surveys.xlsx, from the project's name made safe for a file name.
 QString proposedSaveName(const Project &project);

@@ -6,16 +6,24 @@
 #include "platform/platform_services.h"
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
+#include "services/group_breakdown.h"
 #include "services/pdf_export.h"
 #include "services/report_cancelled.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/widgets.h"
+#include "ui/widgets/awaited_dialog.h"
+#include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/export_dialog.h"
 #include "ui/widgets/message_bar.h"
 
+#include <QCheckBox>
 #include <QCoroSignal>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -353,6 +361,70 @@ QCoro::Task<> exportSurveys(QPointer<QWidget> parent, ViewPresent viewPresent, A
     co_await runDialog(dialog, act);
 }
 
+// The project's group data and its breakdowns by the given fields (every field a breakdown can be made by, when
+// all is true), read on the worker that writes the report.
+struct ReportGroups
+{
+    GroupBreakdown::ProjectGroups groups;
+    QList<Breakdown> breakdowns;
+};
+
+ReportGroups readReportGroups(const QString &projectId, const QStringList &fields, bool all)
+{
+    const std::unique_ptr<SQLite::Database> connection =
+        DatabaseHelper::openReadConnection(DatabaseHelper::instance().databasePath());
+    ReportGroups read;
+    std::optional<GroupBreakdown::ProjectGroups> groups = GroupBreakdown::read(*connection, projectId);
+    if (!groups) {
+        return read;
+    }
+    read.groups = std::move(*groups);
+    for (const QString &field : read.groups.breakdownFields()) {
+        if (all || fields.contains(field)) {
+            read.breakdowns << GroupBreakdown::compute(field, read.groups.rows);
+        }
+    }
+    return read;
+}
+
+// Which group fields the PDF report breaks its results down by; nothing when cancelled.
+QCoro::Task<std::optional<QStringList>> chooseReportFields(QWidget *parent, QStringList fields)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(u"reportFieldsDialog"_s);
+    DialogBarrier::install(dialog);
+    dialog->setMinimumWidth(340);
+    QVBoxLayout *column = Widgets::dialogColumn(dialog, u"Exportar PDF"_s, QMargins(20, 18, 20, 14), 10);
+    auto *intro = new QLabel(u"Desglose por grupos en el informe:"_s, dialog);
+    intro->setFont(Theme::font(14, QFont::DemiBold));
+    column->addWidget(intro);
+    QList<QCheckBox *> checks;
+    for (int i = 0; i < fields.size(); ++i) {
+        auto *check = new QCheckBox(fields[i], dialog);
+        check->setObjectName(u"reportField%1Check"_s.arg(i));
+        column->addWidget(check);
+        checks << check;
+    }
+    auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, dialog);
+    auto *next = Widgets::dialogButton(u"Continuar"_s, u"continueButton"_s, u"text"_s, dialog);
+    next->setDefault(true);
+    column->addLayout(Widgets::buttonRow({cancel, next}));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(next, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (!checks.isEmpty()) {
+        checks.first()->setFocus();
+    }
+    co_return co_await acceptedValue(dialog, [checks, fields](QDialog *) {
+        QStringList chosen;
+        for (qsizetype i = 0; i < checks.size(); ++i) {
+            if (checks[i]->isChecked()) {
+                chosen << fields[i];
+            }
+        }
+        return chosen;
+    });
+}
+
 } // namespace
 
 namespace ReportExport {
@@ -377,6 +449,15 @@ QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
 QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
+    // With group data, the user chooses the fields the report breaks its results down by.
+    QStringList chosenFields;
+    if (const QStringList fields = context.surveys->getGroupFields(project.id); !fields.isEmpty()) {
+        const std::optional<QStringList> chosen = co_await chooseReportFields(dialogParent, fields);
+        if (!chosen || !parent || !viewPresent()) {
+            co_return;
+        }
+        chosenFields = *chosen;
+    }
     ExportKind<PdfExport::ReportLayout> kind;
     kind.title = u"Exportar PDF"_s;
     kind.preparing = u"Preparando el informe"_s;
@@ -384,12 +465,16 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
                     {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
                     {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
     // The group index comes from the same list as the rest of the report, so the two always agree.
-    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+    kind.write = [project, chosenFields](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
         const QImage logo(u":/images/logo_icon.png"_s);
         if (logo.isNull()) {
             throw Failure(u"No se pudo leer el logo de la aplicación"_s);
         }
-        return PdfExport::layoutReport(project, surveys, logo, progress);
+        QList<Breakdown> breakdowns;
+        if (!chosenFields.isEmpty()) {
+            breakdowns = readReportGroups(project.id, chosenFields, false).breakdowns;
+        }
+        return PdfExport::layoutReport(project, surveys, logo, progress, breakdowns);
     };
     // The PDF's bytes are made at the first entry that needs them and kept for the others.
     auto cache = std::make_shared<std::optional<QByteArray>>();
@@ -414,8 +499,22 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
     kind.preparing = u"Preparando el libro de Excel"_s;
     kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
     // The workbook is written once; both entries hand out the same bytes.
-    kind.write = [project](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
-        return XlsxExport::workbookBytes(project, surveys, progress);
+    const bool withGroups = !context.surveys->getGroupFields(project.id).isEmpty();
+    kind.write = [project, withGroups](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+        XlsxExport::WorkbookGroups groups;
+        if (withGroups) {
+            ReportGroups read = readReportGroups(project.id, {}, true);
+            for (const GroupFieldInfo &field : read.groups.fields) {
+                groups.fields << field.name;
+            }
+            for (GroupStore::GroupRow &row : read.groups.rows) {
+                if (!row.encoded.empty()) {
+                    groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
+                }
+            }
+            groups.breakdowns = std::move(read.breakdowns);
+        }
+        return XlsxExport::workbookBytes(project, surveys, progress, groups);
     };
     kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) {
         if (choice == 0) {
