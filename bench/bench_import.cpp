@@ -3,10 +3,13 @@
 //        bench_import parse [responses] [runs]   the sheet reader alone (for profiles)
 //        bench_import file [responses] [runs]    the same responses imported from the sheet served on
 //                                                127.0.0.1 and from a file, each into an empty project
+//        bench_import groups [responses] [runs]  an import with three group columns against one without, and
+//                                                the breakdown of the first by a field of eight values
 #include "bench_support.h"
 #include "core/ulid.h"
 #include "services/csv_reader.h"
 #include "services/google_sheets_service.h"
+#include "services/group_breakdown.h"
 #include "sheet_maker.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
@@ -140,6 +143,55 @@ int fileAgainstSheet(int responses, int runs)
     return 0;
 }
 
+// An import with three columns of group data against the same rows without them, both from files into fresh
+// projects, in turn; then the breakdown of the project with group data by its field of eight values: the read on
+// a worker's connection and the figures.
+int groups(int responses, int runs)
+{
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.database();
+    QTemporaryDir folder;
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        return path;
+    };
+    const QString plain = write(u"sin_grupos.csv"_s, makeGroupSheet(responses, false));
+    const QString grouped = write(u"con_grupos.csv"_s, makeGroupSheet(responses, true));
+    for (int r = 0; r < runs; ++r) {
+        const Project without = sampleProject(u"Sin grupos"_s);
+        const Project with = sampleProject(u"Con grupos"_s);
+        db.insertProject(without);
+        db.insertProject(with);
+        std::printf("import_plain %.3f\n",
+                    timeMs([&] { runSync(GoogleSheetsService::importSurveysFromFile(plain, without.id)); }));
+        std::printf("import_groups %.3f\n",
+                    timeMs([&] { runSync(GoogleSheetsService::importSurveysFromFile(grouped, with.id)); }));
+        std::optional<GroupBreakdown::ProjectGroups> read;
+        std::printf("breakdown_read %.3f\n", timeMs([&] {
+                        read = runSync(GroupBreakdown::readInBackground(with.id, {}));
+                    }));
+        Breakdown breakdown;
+        std::printf("breakdown_compute %.3f\n",
+                    timeMs([&] { breakdown = GroupBreakdown::compute(u"Grupo"_s, read->rows); }));
+        if (breakdown.groups.size() != 8 || breakdown.total != responses) {
+            std::fprintf(stderr, "breakdown has %lld groups and %lld surveys\n", qlonglong(breakdown.groups.size()),
+                         qlonglong(breakdown.total));
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    db.close();
+    db.setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,6 +210,9 @@ int main(int argc, char *argv[])
     if (mode == u"file"_s) {
         return fileAgainstSheet(responses, runs);
     }
-    std::fprintf(stderr, "uso: bench_import reads|parse|file [respuestas] [veces]\n");
+    if (mode == u"groups"_s) {
+        return groups(responses, runs);
+    }
+    std::fprintf(stderr, "uso: bench_import reads|parse|file|groups [respuestas] [veces]\n");
     return 2;
 }

@@ -451,7 +451,7 @@ void layoutBreakdown(Composer &c, const Breakdown &b, int index)
 {
     c.space(kSpace / 2);
     c.row({Segment {u"Desglose por "_s + b.field, FontRole::Bold16}});
-    const QList<qreal> widths {66, 24, 41, 41, 41, 41, 41, 41, 28, 52, 66};
+    const QList<qreal> widths {64, 22, 40, 40, 40, 40, 40, 40, 28, 60, 68};
     QStringList heading {u"Grupo"_s, u"n"_s};
     for (int isi = 1; isi <= 6; ++isi) {
         heading << u"ISI "_s + QString::number(isi);

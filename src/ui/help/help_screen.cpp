@@ -55,6 +55,12 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     addQuestion(s, u"Pregunta abierta 1  "_s, QString(), u"(Campo de texto)"_s, {u"- Respuesta libre"_s});
     addQuestion(s, u"Pregunta abierta 2  "_s, QString(), u"(Campo de texto)"_s, {u"- Respuesta libre"_s});
     addText(s, u"3. Haz clic en el botón \"Publicar\" para publicar la encuesta."_s);
+    addText(s, u"Las tres preguntas cerradas pueden ir en cualquier lugar de un cuestionario más largo, mezcladas con "
+               u"otras preguntas y con los datos del encuestado (sexo, año, grupo…). Tamsel reconoce cada pregunta por "
+               u"su título cuando coincide con el del proyecto; si no, elija la columna de cada respuesta en "
+               u"\"Columnas de la hoja\", en el menú del proyecto. Las demás columnas se guardan con cada encuesta "
+               u"como datos de grupo, y \"Desglose por\" muestra los resultados de cada grupo."_s,
+            12, QFont::Normal, true);
 
     s = addSection(u"¿Cómo compartir encuesta de Google Form?"_s, u"surveyGFormShare"_s);
     addText(s, u"1. Abre tu encuesta en Google Forms."_s);
