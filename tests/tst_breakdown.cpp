@@ -103,6 +103,8 @@ private Q_SLOTS:
         BreakdownPanel *panel = screen->breakdownPanel();
         QVERIFY(panel->isVisible());
         QComboBox *choice = panel->fieldChoice();
+        // Offered once what each field holds is read.
+        QTRY_COMPARE(choice->count(), 3);
         QCOMPARE(choice->currentText(), u"Ninguno"_s);
         QVERIFY(!panel->table()->isVisible());
         // Chosen as a user does, with the keyboard.

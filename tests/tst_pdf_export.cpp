@@ -12,6 +12,7 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/export_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -180,8 +181,8 @@ private Q_SLOTS:
         const QString text = textOf(path);
         // Its table after the project's chart and before the first survey; then its tests.
         verifyInOrder(text, {u"Contradictoria"_s, u"Desglose por Turno"_s, u"Grupo"_s, u"ISI 1"_s, u"IC 95 %"_s,
-                             u"Clase"_s, u"Mañana"_s, u"3"_s, u"2 (67 %)"_s, u"1 (33 %)"_s, u"0.83"_s,
-                             u"Satisfactorio"_s, u"Tarde"_s, u"1 (33 %)"_s, u"-0.17"_s, u"Neutral"_s,
+                             u"Clase"_s, u"Mañana"_s, u"3"_s, u"0.83"_s, u"Satisfactorio"_s, u"66.7 %"_s,
+                             u"33.3 %"_s, u"Tarde"_s, u"-0.17"_s, u"Neutral"_s, u"33.3 %"_s,
                              u"Clara satisfacción"_s, u"Mañana (n = 3)"_s, u"Tarde (n = 3)"_s,
                              u"Diferencia de ISG (prueba t de Welch):"_s,
                              u"Distribución de ISI (chi-cuadrado de homogeneidad):"_s, u"Encuesta ID:"_s});
@@ -341,6 +342,36 @@ private Q_SLOTS:
         } catch (const Failure &failure) {
             QCOMPARE(failure.message(), u"sin espacio"_s);
         }
+    }
+
+    void breakdownChosenBeforeTheReport()
+    {
+        GuiHarness h;
+        Project p = reportProject();
+        h.projects->addProject(p);
+        const DateTime when(QDate(2024, 1, 2), 0);
+        for (int i = 0; i < 40; ++i) {
+            // A sex field to break down by, and a comment field of free text that is not offered.
+            h.surveys->addSurvey(reportSurvey(p, Ulid::generate(), i % 3 == 0 ? 4 : 1, when, u"a"_s, u"csv"_s),
+                                 {{u"Sexo"_s, i % 2 ? u"F"_s : u"M"_s}, {u"Comentario"_s, QString::number(i)}});
+        }
+        auto task = ReportExport::exportToPDF(h.app.get(), [] { return true; }, h.app->context(), p);
+        QDialog *choice = nullptr;
+        QTRY_VERIFY((choice = findDialog(u"reportFieldsDialog"_s)) != nullptr);
+        const QList<QCheckBox *> checks = choice->findChildren<QCheckBox *>();
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks.first()->text(), u"Sexo"_s);
+        checks.first()->setChecked(true);
+        choice->findChild<QPushButton *>(u"continueButton"_s)->click();
+        ExportDialog *dialog = waitForExportDialog(h.app.get());
+        QVERIFY(dialog);
+        const QString saved = dir.filePath(u"desglose_elegido.pdf"_s);
+        h.platform.nextSavePath = saved;
+        pressEntry(dialog, u"saveEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"PDF guardado exitosamente"_s));
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(saved);
+        verifyInOrder(textOf(saved), {u"Desglose por Sexo"_s, u"F"_s, u"20"_s, u"M"_s, u"20"_s, u"Encuesta ID:"_s});
+        QVERIFY(!textOf(saved).contains(u"Desglose por Comentario"_s));
     }
 
     void shareSaveAndPrintFromTheDialog()

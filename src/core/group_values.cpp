@@ -62,144 +62,138 @@ void appendUtf8(std::string &out, char32_t code)
     }
 }
 
-// A small reader of the one shape stored here: {"name":"value",...}.
-class Reader
-{
-public:
-    explicit Reader(std::string_view text)
-        : m_text(text)
-    {
-    }
+} // namespace
 
-    bool open() { return skipSpace() && take('{'); }
-    // Reads the next "name":"value" pair; false at the closing brace or a fault.
-    bool next(std::string &name, std::string &value)
-    {
-        if (!skipSpace()) {
-            return false;
-        }
-        if (m_text[m_at] == '}') {
-            return false;
-        }
-        if (m_pairs > 0 && !take(',')) {
-            return false;
-        }
-        if (!skipSpace() || !string(name) || !skipSpace() || !take(':') || !skipSpace() || !string(value)) {
-            return false;
-        }
-        ++m_pairs;
+namespace detail {
+
+// The one shape stored here: {"name":"value",...}.
+PairReader::PairReader(std::string_view text)
+    : m_text(text)
+{
+    m_open = skipSpace() && take('{');
+}
+
+bool PairReader::next(std::string &name, std::string &value)
+{
+    if (!m_open || !skipSpace() || m_text[m_at] == '}') {
+        return false;
+    }
+    if (m_pairs > 0 && !take(',')) {
+        return false;
+    }
+    if (!skipSpace() || !string(name) || !skipSpace() || !take(':') || !skipSpace() || !string(value)) {
+        return false;
+    }
+    ++m_pairs;
+    return true;
+}
+
+bool PairReader::skipSpace()
+{
+    while (m_at < m_text.size()
+           && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\t' || m_text[m_at] == '\r')) {
+        ++m_at;
+    }
+    return m_at < m_text.size();
+}
+
+bool PairReader::take(char c)
+{
+    if (m_at < m_text.size() && m_text[m_at] == c) {
+        ++m_at;
         return true;
     }
+    return false;
+}
 
-private:
-    bool skipSpace()
-    {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\t'
-                                        || m_text[m_at] == '\r')) {
+bool PairReader::hex4(char32_t &code)
+{
+    if (m_at + 4 > m_text.size()) {
+        return false;
+    }
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = m_text[m_at++];
+        code <<= 4;
+        if (c >= '0' && c <= '9') {
+            code |= char32_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            code |= char32_t(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            code |= char32_t(c - 'A' + 10);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PairReader::string(std::string &out)
+{
+    out.clear();
+    if (!take('"')) {
+        return false;
+    }
+    while (m_at < m_text.size()) {
+        // Runs of plain bytes are copied at once.
+        const size_t start = m_at;
+        while (m_at < m_text.size() && m_text[m_at] != '"' && m_text[m_at] != '\\') {
             ++m_at;
         }
-        return m_at < m_text.size();
-    }
-    bool take(char c)
-    {
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
+        out.append(m_text.substr(start, m_at - start));
+        if (m_at >= m_text.size()) {
+            return false;
+        }
+        if (m_text[m_at++] == '"') {
             return true;
         }
-        return false;
-    }
-    bool hex4(char32_t &code)
-    {
-        if (m_at + 4 > m_text.size()) {
+        if (m_at >= m_text.size()) {
             return false;
         }
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = m_text[m_at++];
-            code <<= 4;
-            if (c >= '0' && c <= '9') {
-                code |= char32_t(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                code |= char32_t(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                code |= char32_t(c - 'A' + 10);
-            } else {
+        const char escape = m_text[m_at++];
+        switch (escape) {
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'u': {
+            char32_t code = 0;
+            if (!hex4(code)) {
                 return false;
             }
-        }
-        return true;
-    }
-    bool string(std::string &out)
-    {
-        out.clear();
-        if (!take('"')) {
-            return false;
-        }
-        while (m_at < m_text.size()) {
-            // Runs of plain bytes are copied at once.
-            const size_t start = m_at;
-            while (m_at < m_text.size() && m_text[m_at] != '"' && m_text[m_at] != '\\') {
-                ++m_at;
-            }
-            out.append(m_text.substr(start, m_at - start));
-            if (m_at >= m_text.size()) {
-                return false;
-            }
-            if (m_text[m_at++] == '"') {
-                return true;
-            }
-            if (m_at >= m_text.size()) {
-                return false;
-            }
-            const char escape = m_text[m_at++];
-            switch (escape) {
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'u': {
-                char32_t code = 0;
-                if (!hex4(code)) {
+            if (code >= 0xD800 && code < 0xDC00 && m_at + 6 <= m_text.size() && m_text[m_at] == '\\'
+                && m_text[m_at + 1] == 'u') {
+                m_at += 2;
+                char32_t low = 0;
+                if (!hex4(low) || low < 0xDC00 || low >= 0xE000) {
                     return false;
                 }
-                if (code >= 0xD800 && code < 0xDC00 && m_at + 6 <= m_text.size() && m_text[m_at] == '\\'
-                    && m_text[m_at + 1] == 'u') {
-                    m_at += 2;
-                    char32_t low = 0;
-                    if (!hex4(low) || low < 0xDC00 || low >= 0xE000) {
-                        return false;
-                    }
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xD800 && code < 0xE000) {
-                    code = 0xFFFD;
-                }
-                appendUtf8(out, code);
-                break;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else if (code >= 0xD800 && code < 0xE000) {
+                code = 0xFFFD;
             }
-            default:
-                out.push_back(escape);
-            }
+            appendUtf8(out, code);
+            break;
         }
-        return false;
+        default:
+            out.push_back(escape);
+        }
     }
+    return false;
+}
 
-    std::string_view m_text;
-    size_t m_at = 0;
-    int m_pairs = 0;
-};
-
-} // namespace
+} // namespace detail
 
 void appendEncoded(std::string &out, const GroupValues &values)
 {
@@ -227,24 +221,15 @@ std::string encode(const GroupValues &values)
 GroupValues decode(std::string_view stored)
 {
     GroupValues values;
-    Reader reader(stored);
-    if (!reader.open()) {
-        return values;
-    }
-    std::string name;
-    std::string value;
-    while (reader.next(name, value)) {
+    forEachEncoded(stored, [&values](const std::string &name, const std::string &value) {
         values.append({QString::fromStdString(name), QString::fromStdString(value)});
-    }
+    });
     return values;
 }
 
 bool findEncoded(std::string_view stored, std::string_view fieldUtf8, std::string &value)
 {
-    Reader reader(stored);
-    if (!reader.open()) {
-        return false;
-    }
+    detail::PairReader reader(stored);
     std::string name;
     while (reader.next(name, value)) {
         if (name == fieldUtf8) {

@@ -33,11 +33,46 @@ void appendEncoded(std::string &out, const GroupValues &values);
 std::string encode(const GroupValues &values);
 // Reads the stored form; anything that is not such an object gives what could be read up to the fault.
 GroupValues decode(std::string_view stored);
+// Calls visit(name, value) for each pair of the stored form, in order, with texts reused from pair to pair.
+template <typename Visit>
+void forEachEncoded(std::string_view stored, Visit &&visit);
 // The value of one field straight from the stored form, without reading the others into texts; false when absent.
 bool findEncoded(std::string_view stored, std::string_view fieldUtf8, std::string &value);
 
 // A heading or wording as it is compared: trimmed, lower case, without accents, without an opening "¿" / "¡"
 // nor a closing "?", ":" or ".".
 QString comparable(const QString &text);
+
+namespace detail {
+// Reads the stored form pair by pair; false at its end or a fault.
+class PairReader
+{
+public:
+    explicit PairReader(std::string_view text);
+    bool next(std::string &name, std::string &value);
+
+private:
+    bool skipSpace();
+    bool take(char c);
+    bool hex4(char32_t &code);
+    bool string(std::string &out);
+
+    std::string_view m_text;
+    size_t m_at = 0;
+    int m_pairs = 0;
+    bool m_open = false;
+};
+} // namespace detail
+
+template <typename Visit>
+void forEachEncoded(std::string_view stored, Visit &&visit)
+{
+    detail::PairReader reader(stored);
+    std::string name;
+    std::string value;
+    while (reader.next(name, value)) {
+        visit(name, value);
+    }
+}
 
 } // namespace GroupData

@@ -42,28 +42,59 @@ void sortValues(QStringList &values)
 
 QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::vector<GroupStore::GroupRow> &rows)
 {
-    QList<GroupFieldInfo> fields;
-    for (const QString &name : fieldNames) {
-        const std::string key = name.toStdString();
-        std::unordered_set<std::string> seen;
-        std::string value;
+    // One pass over the rows for every field: each row's stored form is read once.
+    struct Seen
+    {
+        std::string key;
+        std::unordered_set<std::string> values;
         bool freeText = false;
-        for (const GroupStore::GroupRow &row : rows) {
-            if (row.encoded.empty() || !GroupData::findEncoded(row.encoded, key, value)) {
-                value = GroupData::missingValue().toStdString();
-            }
-            seen.insert(value);
-            if (int(seen.size()) > GroupData::kMaxBreakdownValues) {
-                freeText = true;
+        bool missing = false;
+    };
+    std::vector<Seen> seen(size_t(fieldNames.size()));
+    for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+        seen[size_t(i)].key = fieldNames[i].toStdString();
+    }
+    std::vector<char> found(seen.size());
+    size_t open = seen.size();
+    for (const GroupStore::GroupRow &row : rows) {
+        if (open == 0) {
+            break;
+        }
+        std::fill(found.begin(), found.end(), 0);
+        GroupData::forEachEncoded(row.encoded, [&](const std::string &name, const std::string &value) {
+            for (size_t i = 0; i < seen.size(); ++i) {
+                if (seen[i].key != name) {
+                    continue;
+                }
+                found[i] = 1;
+                if (!seen[i].freeText && seen[i].values.insert(value).second
+                    && int(seen[i].values.size()) > GroupData::kMaxBreakdownValues) {
+                    seen[i].freeText = true;
+                    seen[i].values.clear();
+                    --open;
+                }
                 break;
             }
+        });
+        for (size_t i = 0; i < seen.size(); ++i) {
+            seen[i].missing = seen[i].missing || found[i] == 0;
         }
+    }
+    const QString missing = GroupData::missingValue();
+    QList<GroupFieldInfo> fields;
+    for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+        const Seen &s = seen[size_t(i)];
         GroupFieldInfo info;
-        info.name = name;
-        info.freeText = freeText;
-        if (!freeText) {
-            for (const std::string &text : seen) {
+        info.name = fieldNames[i];
+        // A survey without a value counts as one more value, "(sin dato)", unless some survey holds that text.
+        const size_t distinct = s.values.size() + (s.missing && s.values.count(missing.toStdString()) == 0 ? 1 : 0);
+        info.freeText = s.freeText || int(distinct) > GroupData::kMaxBreakdownValues;
+        if (!info.freeText) {
+            for (const std::string &text : s.values) {
                 info.values << QString::fromStdString(text);
+            }
+            if (s.missing && !info.values.contains(missing)) {
+                info.values << missing;
             }
             sortValues(info.values);
         }

@@ -41,6 +41,7 @@ constexpr QRgb kBlack = BrandColors::black;
 constexpr QRgb kAccent = BrandColors::primary;
 constexpr QRgb kRuleColour = BrandColors::midGrey;
 constexpr QRgb kContradictory = BrandColors::error;
+constexpr QRgb kShareGrey = BrandColors::darkGrey;
 constexpr qint64 kProgressEvery = 100;
 
 // One font object per role, made on the thread that uses them. Hinting is off so that what layout measures
@@ -460,12 +461,16 @@ void layoutBreakdown(Composer &c, const Breakdown &b, int index)
     c.tableRow(heading, widths, FontRole::Bold9);
     for (const Breakdown::Group &group : b.groups) {
         const IsiDistribution &d = group.distribution;
+        // Counts on the group's line, their shares under them.
         QStringList cells {group.value, QString::number(d.total)};
+        QStringList shares {QString(), QString()};
         for (int isi = 1; isi <= 6; ++isi) {
-            cells << QString::number(d.count(isi)) + u" ("_s + QString::number(d.percent(isi), 'f', 0) + u" %)"_s;
+            cells << QString::number(d.count(isi));
+            shares << QString::number(d.percent(isi), 'f', 1) + u" %"_s;
         }
         cells << comparisonNumber(d.isg) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
         c.tableRow(cells, widths, FontRole::Regular9);
+        c.tableRow(shares, widths, FontRole::Regular9, kShareGrey);
     }
     QFont font = chartFont();
     c.breakdownChart(index, breakdownChartHeight(b, font, kContentWidth));

@@ -209,6 +209,9 @@ GroupStore::readGroupRows(SQLite::Database &db, const QString &projectId, const 
 {
     try {
         std::vector<GroupRow> rows;
+        SQLite::Statement count(db, "SELECT count(*) FROM surveys WHERE projectId = ?");
+        count.bind(1, utf8(projectId));
+        rows.reserve(count.executeStep() ? size_t(count.getColumn(0).getInt64()) : 0);
         const bool withGroups = hasTables(db);
         SQLite::Statement query(db, withGroups ? "SELECT s.id, s.createdAt, s.isi, s.origin, g.groupValues "
                                                  "FROM surveys s LEFT JOIN survey_groups g ON g.surveyId = s.id "
@@ -225,7 +228,7 @@ GroupStore::readGroupRows(SQLite::Database &db, const QString &projectId, const 
                     return std::nullopt;
                 }
             }
-            GroupRow read;
+            GroupRow &read = rows.emplace_back();
             read.surveyId = std::string(row.requireUtf8(RowCodec::SId));
             read.timeKey = localTimeKey(row.created(RowCodec::SCreatedAt));
             read.isi = row.requireInt(RowCodec::SIsi);
@@ -235,7 +238,6 @@ GroupStore::readGroupRows(SQLite::Database &db, const QString &projectId, const 
             if (!values.isNull()) {
                 read.encoded.assign(static_cast<const char *>(values.getBlob()), size_t(values.getBytes()));
             }
-            rows.push_back(std::move(read));
         }
         return rows;
     } catch (const std::exception &error) {

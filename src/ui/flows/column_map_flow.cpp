@@ -52,6 +52,13 @@ ColumnMapDialog::ColumnMapDialog(QWidget *parent, const Project &project, const 
     intro->setWordWrap(true);
     intro->setFont(Theme::font(13));
     column->addWidget(intro);
+    // Above the columns, so a refusal is in view however long the list is.
+    m_error->setObjectName(u"columnMapErrorLabel"_s);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(Theme::error.name()));
+    m_error->hide();
+    column->addWidget(m_error);
 
     auto *content = new QWidget;
     auto *grid = new QGridLayout(content);
@@ -73,6 +80,7 @@ ColumnMapDialog::ColumnMapDialog(QWidget *parent, const Project &project, const 
         box->setAccessibleName(labels[size_t(i)]);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(24);
+        Widgets::keepEscapeInPopup(box);
         // The open answers may have no column.
         if (i >= 4) {
             box->addItem(u"(ninguna)"_s, -1);
@@ -110,12 +118,6 @@ ColumnMapDialog::ColumnMapDialog(QWidget *parent, const Project &project, const 
     scroll->setMinimumHeight(std::min(420, content->sizeHint().height() + 4));
     column->addWidget(scroll, 1);
 
-    m_error->setObjectName(u"columnMapErrorLabel"_s);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(Theme::error.name()));
-    m_error->hide();
-    column->addWidget(m_error);
 
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, this);
     auto *save = Widgets::dialogButton(u"Guardar"_s, u"saveColumnsButton"_s, u"text"_s, this);

@@ -402,6 +402,7 @@ QCoro::Task<std::optional<QStringList>> chooseReportFields(QWidget *parent, QStr
     for (int i = 0; i < fields.size(); ++i) {
         auto *check = new QCheckBox(fields[i], dialog);
         check->setObjectName(u"reportField%1Check"_s.arg(i));
+        check->setProperty("field", fields[i]);
         column->addWidget(check);
         checks << check;
     }
@@ -414,15 +415,19 @@ QCoro::Task<std::optional<QStringList>> chooseReportFields(QWidget *parent, QStr
     if (!checks.isEmpty()) {
         checks.first()->setFocus();
     }
-    co_return co_await acceptedValue(dialog, [checks, fields](QDialog *) {
+    // Read from the dialog itself: a lambda with captures built inside the awaited expression has them freed
+    // twice by GCC 12.
+    QCoro::Task<std::optional<QStringList>> answering = acceptedValue(dialog, [](QDialog *accepted) {
         QStringList chosen;
-        for (qsizetype i = 0; i < checks.size(); ++i) {
-            if (checks[i]->isChecked()) {
-                chosen << fields[i];
+        for (const QCheckBox *check : accepted->findChildren<QCheckBox *>()) {
+            if (check->isChecked()) {
+                chosen << check->property("field").toString();
             }
         }
         return chosen;
     });
+    std::optional<QStringList> chosen = co_await answering;
+    co_return chosen;
 }
 
 } // namespace
@@ -449,14 +454,32 @@ QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
 QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
 {
     QPointer<QWidget> parent = dialogParent;
-    // With group data, the user chooses the fields the report breaks its results down by.
+    // With group data, the user chooses the fields the report breaks its results down by (free-text fields are
+    // not offered: what each field holds is read first, on a worker).
     QStringList chosenFields;
-    if (const QStringList fields = context.surveys->getGroupFields(project.id); !fields.isEmpty()) {
-        const std::optional<QStringList> chosen = co_await chooseReportFields(dialogParent, fields);
-        if (!chosen || !parent || !viewPresent()) {
+    const bool hasGroups = !context.surveys->getGroupFields(project.id).isEmpty();
+    if (hasGroups) {
+        std::optional<GroupBreakdown::ProjectGroups> groups;
+        try {
+            QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
+                GroupBreakdown::readInBackground(project.id, {});
+            groups = co_await reading;
+        } catch (...) {
+            showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
             co_return;
         }
-        chosenFields = *chosen;
+        const QStringList offered = groups ? groups->breakdownFields() : QStringList();
+        if (!parent || !viewPresent()) {
+            co_return;
+        }
+        if (!offered.isEmpty()) {
+            QCoro::Task<std::optional<QStringList>> choosing = chooseReportFields(dialogParent, offered);
+            const std::optional<QStringList> chosen = co_await choosing;
+            if (!chosen || !parent || !viewPresent()) {
+                co_return;
+            }
+            chosenFields = *chosen;
+        }
     }
     ExportKind<PdfExport::ReportLayout> kind;
     kind.title = u"Exportar PDF"_s;

@@ -5,6 +5,7 @@
 #include "core/survey_isi_text.h"
 #include "services/breakdown_chart.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,6 +82,7 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     : QFrame(parent)
     , m_choice(new QComboBox)
     , m_freeTextNote(new QLabel)
+    , m_filterNote(new QLabel)
     , m_body(new QStackedWidget)
     , m_table(new QTableWidget)
     , m_tests(new QWidget)
@@ -100,6 +102,7 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     m_choice->setAccessibleName(u"Desglose por"_s);
     m_choice->setMinimumWidth(220);
     m_choice->setMinimumHeight(34);
+    Widgets::keepEscapeInPopup(m_choice);
     row->addWidget(label);
     row->addWidget(m_choice);
     row->addStretch(1);
@@ -149,6 +152,13 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     auto *resultColumn = new QVBoxLayout(result);
     resultColumn->setContentsMargins(0, 0, 0, 0);
     resultColumn->setSpacing(10);
+    m_filterNote->setObjectName(u"breakdownFilterNote"_s);
+    m_filterNote->setTextFormat(Qt::PlainText);
+    m_filterNote->setWordWrap(true);
+    m_filterNote->setFont(Theme::font(12, QFont::DemiBold));
+    m_filterNote->setStyleSheet(u"color: %1;"_s.arg(Theme::primary.name()));
+    m_filterNote->hide();
+    resultColumn->addWidget(m_filterNote);
     resultColumn->addWidget(m_table);
     resultColumn->addWidget(m_chart);
     m_testsColumn->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +227,12 @@ void BreakdownPanel::setCurrentField(const QString &field)
     if (index >= 0) {
         m_choice->setCurrentIndex(index);
     }
+}
+
+void BreakdownPanel::setFilterNote(const QString &note)
+{
+    m_filterNote->setText(note);
+    m_filterNote->setVisible(!note.isEmpty());
 }
 
 void BreakdownPanel::showLoading()

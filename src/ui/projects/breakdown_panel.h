@@ -32,6 +32,8 @@ public:
     void setCurrentField(const QString &field);
     void showLoading();
     void showBreakdown(const Breakdown &breakdown);
+    // Says that the breakdown counts only the filter's surveys; empty when no filter applies.
+    void setFilterNote(const QString &note);
 
     QComboBox *fieldChoice() const { return m_choice; }
     QTableWidget *table() const { return m_table; }
@@ -45,6 +47,7 @@ private:
 
     QComboBox *m_choice;
     QLabel *m_freeTextNote;
+    QLabel *m_filterNote;
     QStackedWidget *m_body;
     QTableWidget *m_table;
     QWidget *m_chart;

@@ -382,12 +382,7 @@ void ProjectDetailScreen::showRead(SurveyRows rows)
                                                              : QStringList();
     m_breakdownPanel->setVisible(!groupFields.isEmpty());
     if (!m_groups && !groupFields.isEmpty()) {
-        // Offered by name at once; what each holds is known once a breakdown reads the group data.
-        QList<GroupFieldInfo> named;
-        for (const QString &name : groupFields) {
-            named.append({name, {}, false});
-        }
-        m_breakdownPanel->setFields(named);
+        loadFieldInfo();
     }
     if (!groupFields.isEmpty() && (!m_breakdownPanel->currentField().isEmpty() || !filter().groups.isEmpty())) {
         loadGroups();
@@ -524,6 +519,26 @@ QCoro::Task<> ProjectDetailScreen::loadGroups()
     self->showGroups();
 }
 
+QCoro::Task<> ProjectDetailScreen::loadFieldInfo()
+{
+    QPointer<ProjectDetailScreen> self(this);
+    std::shared_ptr<std::atomic_bool> stale = m_readStale;
+    std::optional<GroupBreakdown::ProjectGroups> read;
+    try {
+        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading = GroupBreakdown::readInBackground(
+            m_argument.id, [stale] { return stale && stale->load(); });
+        read = co_await reading;
+    } catch (...) {
+        // The choice stays empty; choosing a field reads again and says what failed.
+        co_return;
+    }
+    // A breakdown read meanwhile has set the fields already.
+    if (!self || !read || (stale && stale->load()) || self->m_groups) {
+        co_return;
+    }
+    self->m_breakdownPanel->setFields(read->fields);
+}
+
 void ProjectDetailScreen::showGroups()
 {
     if (!m_groups) {
@@ -538,7 +553,11 @@ void ProjectDetailScreen::showGroups()
     }
     const QString field = m_breakdownPanel->currentField();
     if (!field.isEmpty()) {
-        m_breakdownPanel->showBreakdown(GroupBreakdown::compute(field, m_groups->rows, filter()));
+        const Breakdown breakdown = GroupBreakdown::compute(field, m_groups->rows, filter());
+        m_breakdownPanel->setFilterNote(
+            filter().isActive() ? u"Según el filtro: %1 de %2 encuestas"_s.arg(breakdown.total).arg(m_groups->rows.size())
+                                : QString());
+        m_breakdownPanel->showBreakdown(breakdown);
     }
 }
 

@@ -81,6 +81,9 @@ private:
     // Reads the project's group data on a worker when it is not read yet or the surveys changed since; then
     // shows the breakdown and applies the filter's group conditions.
     QCoro::Task<> loadGroups();
+    // What each group field holds, for the breakdown's choice (fields of free text are not offered); the group
+    // data itself is not kept.
+    QCoro::Task<> loadFieldInfo();
     void showGroups();
     void applyFilter(const SurveyFilter &filter);
     QCoro::Task<> openColumnsDialog();

@@ -1,6 +1,7 @@
 #include "group_fields_section.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/widgets.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -55,6 +56,7 @@ void GroupFieldsSection::setFields(const QStringList &fields)
         box->lineEdit()->setPlaceholderText(u"Elija o escriba"_s);
         box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
         box->completer()->setFilterMode(Qt::MatchContains);
+        Widgets::keepEscapeInPopup(box);
         label->setBuddy(box);
         m_grid->addWidget(label, i, 0);
         m_grid->addWidget(box, i, 1);

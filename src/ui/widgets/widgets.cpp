@@ -3,11 +3,14 @@
 #include "core/visible_text.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -215,6 +218,32 @@ QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, cons
     }
     action->setObjectName(name + u"Action"_s);
     return action;
+}
+
+namespace {
+
+// Claims Escape for the list it watches, so no shortcut of the window takes it first.
+class EscapeKeeper final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void keepEscapeInPopup(QComboBox *box)
+{
+    box->view()->installEventFilter(new EscapeKeeper(box));
 }
 
 } // namespace Widgets

@@ -20,6 +20,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+class QComboBox;
+
 namespace Widgets {
 
 // An icon-only button; its tooltip and accessible name say what it does, for keyboard and reader users.
@@ -54,5 +56,7 @@ QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons, int spacing = -
 QAction *menuEntry(QMenu *menu, const QString &value, const QString &label, const QIcon &icon);
 // A page holding only a centred busy bar ("loadingIndicator"), shown while a screen reads what it shows.
 QWidget *loadingPage(QWidget *parent = nullptr);
+// Escape in the combo box's open list closes the list only: the screen's Escape (back) must not also act.
+void keepEscapeInPopup(QComboBox *box);
 
 } // namespace Widgets
