@@ -372,6 +372,25 @@ private Q_SLOTS:
         SKIP_TEXT_WITHOUT_PDF_TOOLS(saved);
         verifyInOrder(textOf(saved), {u"Desglose por Sexo"_s, u"F"_s, u"20"_s, u"M"_s, u"20"_s, u"Encuesta ID:"_s});
         QVERIFY(!textOf(saved).contains(u"Desglose por Comentario"_s));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+
+        // With the screen's filter, only the girls: said under the title, counted, and broken down.
+        SurveyFilter girls;
+        girls.groups = {{u"Sexo"_s, {u"F"_s}}};
+        auto filtered = ReportExport::exportToPDF(h.app.get(), [] { return true; }, h.app->context(), p, girls);
+        QTRY_VERIFY((choice = findDialog(u"reportFieldsDialog"_s)) != nullptr);
+        choice->findChild<QCheckBox *>()->setChecked(true);
+        choice->findChild<QPushButton *>(u"continueButton"_s)->click();
+        dialog = waitForExportDialog(h.app.get());
+        QVERIFY(dialog);
+        const QString girlsOnly = dir.filePath(u"solo_f.pdf"_s);
+        h.platform.nextSavePath = girlsOnly;
+        pressEntry(dialog, u"saveEntry"_s);
+        QTRY_COMPARE(h.messages.count(u"PDF guardado exitosamente"_s), 2);
+        const QString text = textOf(girlsOnly);
+        verifyInOrder(text, {u"Solo las encuestas del filtro: Sexo: F"_s, u"Encuestas registradas: (20)"_s,
+                             u"Desglose por Sexo"_s, u"F"_s, u"20"_s, u"Encuesta ID:"_s});
+        QVERIFY(!text.contains(u"\nM "_s));
     }
 
     void shareSaveAndPrintFromTheDialog()

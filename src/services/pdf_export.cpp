@@ -499,7 +499,7 @@ void layoutBreakdown(Composer &c, const Breakdown &b, int index)
 } // namespace
 
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress, const QList<Breakdown> &breakdowns)
+                          const Progress &progress, const QList<Breakdown> &breakdowns, const QString &filterSummary)
 {
     ReportLayout report;
     report.title = project.name;
@@ -509,6 +509,10 @@ ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, 
 
     Composer c(progress);
     c.heading(project.name);
+    if (!filterSummary.isEmpty()) {
+        c.row({Segment {u"Solo las encuestas del filtro: "_s, FontRole::Bold12, kAccent},
+               Segment {filterSummary, FontRole::Regular12, kAccent}});
+    }
     QList<Segment> isgRow {Segment {u"ISG: "_s, FontRole::Bold16}, Segment {isgText(d.isg), FontRole::Regular16}};
     const QString interval = isgIntervalText(d);
     if (!interval.isEmpty()) {

@@ -73,9 +73,11 @@ struct ReportLayout
 
 // Lays out the whole report (heading, the distribution chart, one block per survey in the given order, the
 // closing row). Rows wrap within the page width; a row taller than a page breaks between its lines.
-// With breakdowns, a section for each after the chart: its table, its bars and its tests.
+// With breakdowns, a section for each after the chart: its table, its bars and its tests. With a filter's summary,
+// a line under the title says which surveys the report covers.
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress = {}, const QList<Breakdown> &breakdowns = {});
+                          const Progress &progress = {}, const QList<Breakdown> &breakdowns = {},
+                          const QString &filterSummary = {});
 
 // Draws the laid-out pages onto a PDF writer or a printer whose painter starts at the paper's corner; on
 // paper smaller than A4 the pages are scaled down to fit. Progress counts pages.

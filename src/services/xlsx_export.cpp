@@ -241,7 +241,8 @@ void writeDateTime(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const Dat
     check(lxw().worksheet_write_datetime(sheet, row, col, &value, format));
 }
 
-void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, const QList<Survey> &surveys)
+void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, const QList<Survey> &surveys,
+                  const QString &filterSummary)
 {
     const IsiDistribution distribution = computeIsiDistribution(surveys);
     // Printed on one page across, the chart whole beside its table.
@@ -252,6 +253,9 @@ void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, 
 
     lxw_row_t row = 0;
     writeText(sheet, row, 0, project.name, book.title);
+    if (!filterSummary.isEmpty()) {
+        writeText(sheet, 1, 0, u"Solo las encuestas del filtro: "_s + filterSummary, book.bold);
+    }
     row = 2;
     const auto label = [&](const QString &text) { writeText(sheet, row, 0, text, book.bold); };
     label(u"ID"_s);
@@ -457,7 +461,7 @@ void writeWorkbook(const QString &path, const Project &project, const QList<Surv
     if (summary == nullptr || list == nullptr || (!groups.breakdowns.isEmpty() && breakdown == nullptr)) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
-    writeSummary(book, summary, project, surveys);
+    writeSummary(book, summary, project, surveys, groups.filterSummary);
     writeSurveys(book, list, surveys, progress, groups);
     if (breakdown != nullptr) {
         writeBreakdowns(book, breakdown, groups.breakdowns);

@@ -28,6 +28,8 @@ struct WorkbookGroups
     QStringList fields;
     std::unordered_map<std::string, std::string> encodedById;
     QList<Breakdown> breakdowns;
+    // The filter the surveys passed, said on "Resumen"; empty for every survey.
+    QString filterSummary;
 };
 
 // Writes the workbook to path (replaced if it exists). Fails with a Spanish message.

@@ -21,14 +21,16 @@
 
 #include <QCheckBox>
 #include <QCoroSignal>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -369,7 +371,8 @@ struct ReportGroups
     QList<Breakdown> breakdowns;
 };
 
-ReportGroups readReportGroups(const QString &projectId, const QStringList &fields, bool all)
+ReportGroups readReportGroups(const QString &projectId, const QStringList &fields, bool all,
+                              const SurveyFilter &filter = {})
 {
     const std::unique_ptr<SQLite::Database> connection =
         DatabaseHelper::openReadConnection(DatabaseHelper::instance().databasePath());
@@ -381,10 +384,30 @@ ReportGroups readReportGroups(const QString &projectId, const QStringList &field
     read.groups = std::move(*groups);
     for (const QString &field : read.groups.breakdownFields()) {
         if (all || fields.contains(field)) {
-            read.breakdowns << GroupBreakdown::compute(field, read.groups.rows);
+            read.breakdowns << GroupBreakdown::compute(field, read.groups.rows, filter);
         }
     }
     return read;
+}
+
+// The surveys that pass the filter, group conditions included (their group data read here, on the worker).
+QList<Survey> filtered(const QList<Survey> &surveys, const QString &projectId, const SurveyFilter &filter)
+{
+    if (!filter.isActive()) {
+        return surveys;
+    }
+    std::unordered_set<std::string> groupMatches;
+    if (!filter.groups.isEmpty()) {
+        groupMatches = GroupBreakdown::matchingIds(filter, readReportGroups(projectId, {}, false).groups.rows);
+    }
+    QList<Survey> kept;
+    for (const Survey &s : surveys) {
+        if (filter.passes(localTimeKey(s.createdAt), s.isi)
+            && (filter.groups.isEmpty() || groupMatches.count(s.id.toStdString()) > 0)) {
+            kept << s;
+        }
+    }
+    return kept;
 }
 
 // Which group fields the PDF report breaks its results down by; nothing when cancelled.
@@ -451,7 +474,8 @@ QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
     co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
-QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                          SurveyFilter filter)
 {
     QPointer<QWidget> parent = dialogParent;
     // With group data, the user chooses the fields the report breaks its results down by (free-text fields are
@@ -488,16 +512,18 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
                     {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
                     {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
     // The group index comes from the same list as the rest of the report, so the two always agree.
-    kind.write = [project, chosenFields](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+    kind.write = [project, chosenFields, filter](const QList<Survey> &all, const BackgroundJob::Progress &progress) {
         const QImage logo(u":/images/logo_icon.png"_s);
         if (logo.isNull()) {
             throw Failure(u"No se pudo leer el logo de la aplicación"_s);
         }
         QList<Breakdown> breakdowns;
         if (!chosenFields.isEmpty()) {
-            breakdowns = readReportGroups(project.id, chosenFields, false).breakdowns;
+            breakdowns = readReportGroups(project.id, chosenFields, false, filter).breakdowns;
         }
-        return PdfExport::layoutReport(project, surveys, logo, progress, breakdowns);
+        const QList<Survey> surveys = filtered(all, project.id, filter);
+        return PdfExport::layoutReport(project, surveys, logo, progress, breakdowns,
+                                       filter.isActive() ? filter.summary() : QString());
     };
     // The PDF's bytes are made at the first entry that needs them and kept for the others.
     auto cache = std::make_shared<std::optional<QByteArray>>();
@@ -514,7 +540,8 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
     co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
-QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                           SurveyFilter filter)
 {
     QPointer<QWidget> parent = dialogParent;
     ExportKind<QByteArray> kind;
@@ -523,10 +550,12 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
     kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
     // The workbook is written once; both entries hand out the same bytes.
     const bool withGroups = !context.surveys->getGroupFields(project.id).isEmpty();
-    kind.write = [project, withGroups](const QList<Survey> &surveys, const BackgroundJob::Progress &progress) {
+    kind.write = [project, withGroups, filter](const QList<Survey> &all, const BackgroundJob::Progress &progress) {
+        const QList<Survey> surveys = filtered(all, project.id, filter);
         XlsxExport::WorkbookGroups groups;
+        groups.filterSummary = filter.isActive() ? filter.summary() : QString();
         if (withGroups) {
-            ReportGroups read = readReportGroups(project.id, {}, true);
+            ReportGroups read = readReportGroups(project.id, {}, true, filter);
             for (const GroupFieldInfo &field : read.groups.fields) {
                 groups.fields << field.name;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/project.h"
+#include "core/survey_filter.h"
 #include "ui/flows/project_service.h"
 #include "ui/navigation/app_context.h"
 
@@ -13,7 +14,10 @@ class QWidget;
 namespace ReportExport {
 
 QCoro::Task<> exportToCSV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
-QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
-QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
+// The PDF report and the workbook cover the surveys that pass the filter (all of them without one), and say so.
+QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                          SurveyFilter filter = {});
+QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                           SurveyFilter filter = {});
 
 } // namespace ReportExport

@@ -591,9 +591,9 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
     if (value == u"csv"_s) {
         ReportExport::exportToCSV(window(), present(), context(), m_argument);
     } else if (value == u"pdf"_s) {
-        ReportExport::exportToPDF(window(), present(), context(), m_argument);
+        ReportExport::exportToPDF(window(), present(), context(), m_argument, filter());
     } else if (value == u"xlsx"_s) {
-        ReportExport::exportToXLSX(window(), present(), context(), m_argument);
+        ReportExport::exportToXLSX(window(), present(), context(), m_argument, filter());
     } else if (value == u"update_csv"_s) {
         syncWithSheet();
     } else if (value == u"import_file"_s) {
