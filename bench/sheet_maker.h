@@ -2,6 +2,14 @@
 
 #include <QByteArray>
 
+// One response a second from 1 January 2020, as the sheet writes its time stamp.
+inline void appendSheetTime(QByteArray &csv, qint64 t)
+{
+    csv += QByteArray::number(1 + t / 86400 % 28) + "/" + QByteArray::number(1 + t / (86400 * 28) % 12) + "/"
+        + QByteArray::number(2020 + t / (86400 * 28 * 12)) + " " + QByteArray::number(t / 3600 % 24) + ":"
+        + QByteArray::number(t / 60 % 60) + ":" + QByteArray::number(t % 60);
+}
+
 // A realistic published response sheet: one response a second from 1 January 2020, so every time stamp
 // is new, with quoted open answers.
 inline QByteArray makeSheet(int responses)
@@ -13,12 +21,10 @@ inline QByteArray makeSheet(int responses)
     csv.reserve(responses * 120);
     for (int i = 0; i < responses; ++i) {
         // One response a second from 1 January 2020, so every time stamp is new.
-        const qint64 t = i;
-        csv += QByteArray::number(1 + t / 86400 % 28) + "/" + QByteArray::number(1 + t / (86400 * 28) % 12) + "/"
-            + QByteArray::number(2020 + t / (86400 * 28 * 12)) + " " + QByteArray::number(t / 3600 % 24) + ":"
-            + QByteArray::number(t / 60 % 60) + ":" + QByteArray::number(t % 60) + "," + q1[i % 3] + ","
-            + q1[i / 3 % 3] + "," + q3[i / 9 % 6] + ",\"Respuesta abierta, número " + QByteArray::number(i)
-            + "\",sugerencia,persona" + QByteArray::number(i) + "@ejemplo.org\r\n";
+        appendSheetTime(csv, i);
+        csv += QByteArray(",") + q1[i % 3] + "," + q1[i / 3 % 3] + "," + q3[i / 9 % 6]
+            + ",\"Respuesta abierta, número " + QByteArray::number(i) + "\",sugerencia,persona" + QByteArray::number(i)
+            + "@ejemplo.org\r\n";
     }
     return csv;
 }
@@ -36,12 +42,9 @@ inline QByteArray makeGroupSheet(int responses, bool withGroups)
     csv += withGroups ? ",Sexo,Año,Grupo\r\n" : "\r\n";
     csv.reserve(responses * 130);
     for (int i = 0; i < responses; ++i) {
-        const qint64 t = i;
-        csv += QByteArray::number(1 + t / 86400 % 28) + "/" + QByteArray::number(1 + t / (86400 * 28) % 12) + "/"
-            + QByteArray::number(2020 + t / (86400 * 28 * 12)) + " " + QByteArray::number(t / 3600 % 24) + ":"
-            + QByteArray::number(t / 60 % 60) + ":" + QByteArray::number(t % 60) + "," + q1[i % 3] + ","
-            + q1[i / 3 % 3] + "," + q3[i / 9 % 6] + ",\"Respuesta abierta, número " + QByteArray::number(i)
-            + "\",sugerencia";
+        appendSheetTime(csv, i);
+        csv += QByteArray(",") + q1[i % 3] + "," + q1[i / 3 % 3] + "," + q3[i / 9 % 6]
+            + ",\"Respuesta abierta, número " + QByteArray::number(i) + "\",sugerencia";
         if (withGroups) {
             csv += QByteArray(",") + sex[i / 7 % 2] + "," + year[i / 11 % 5] + ",Grupo " + QByteArray::number(i / 13 % 8);
         }

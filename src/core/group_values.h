@@ -30,6 +30,8 @@ const QString *find(const GroupValues &values, const QString &field);
 // The stored form: a JSON object of texts, field name to value, in field order, so that any SQLite tool can read
 // it (json_extract) and the names travel with the values when files are combined.
 void appendEncoded(std::string &out, const GroupValues &values);
+// A UTF-8 text as a JSON string, quotes included.
+void appendJsonString(std::string &out, std::string_view utf8);
 std::string encode(const GroupValues &values);
 // Reads the stored form; anything that is not such an object gives what could be read up to the fault.
 GroupValues decode(std::string_view stored);

@@ -86,13 +86,8 @@ GroupValues SurveyProvider::getSurveyGroups(const QString &surveyId, const QStri
     return m_db.getSurveyGroups(surveyId, projectId);
 }
 
-void SurveyProvider::updateSurvey(const Survey &survey, const GroupValues &groups)
+void SurveyProvider::patchUpdated(const Survey &survey)
 {
-    try {
-        m_db.updateSurvey(survey, groups);
-    } catch (const std::exception &error) {
-        std::throw_with_nested(Failure(u"Error actualizando encuesta: "_s + describeFailure(error)));
-    }
     for (Survey &entry : m_surveys) {
         if (entry.id == survey.id) {
             entry = survey;
@@ -105,6 +100,16 @@ void SurveyProvider::updateSurvey(const Survey &survey, const GroupValues &group
     }
 }
 
+void SurveyProvider::updateSurvey(const Survey &survey, const GroupValues &groups)
+{
+    try {
+        m_db.updateSurvey(survey, groups);
+    } catch (const std::exception &error) {
+        std::throw_with_nested(Failure(u"Error actualizando encuesta: "_s + describeFailure(error)));
+    }
+    patchUpdated(survey);
+}
+
 void SurveyProvider::updateSurvey(const Survey &survey)
 {
     try {
@@ -112,16 +117,7 @@ void SurveyProvider::updateSurvey(const Survey &survey)
     } catch (const std::exception &error) {
         std::throw_with_nested(Failure(u"Error actualizando encuesta: "_s + describeFailure(error)));
     }
-    for (Survey &entry : m_surveys) {
-        if (entry.id == survey.id) {
-            entry = survey;
-            notifyListeners();
-            return;
-        }
-    }
-    if (!m_listedProject.isEmpty() && survey.projectId == m_listedProject) {
-        notifyListeners();
-    }
+    patchUpdated(survey);
 }
 
 void SurveyProvider::deleteSurvey(const QString &surveyId)

@@ -50,6 +50,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // After an update is stored: the held record replaced, and the listeners told.
+    void patchUpdated(const Survey &survey);
+
     DatabaseHelper &m_db;
     QList<Survey> m_surveys;
     // The project whose rows were read last: its list holds no records, yet an edit of one of its surveys must

@@ -405,7 +405,7 @@ public:
             if (cell.empty()) {
                 m_out.append(m_missing);
             } else {
-                appendString(cell);
+                GroupData::appendJsonString(m_out, cell);
             }
         }
         m_out.push_back('}');
@@ -413,26 +413,6 @@ public:
     }
 
 private:
-    void appendString(std::string_view utf8)
-    {
-        static constexpr char kHex[] = "0123456789abcdef";
-        m_out.push_back('"');
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                m_out.push_back('\\');
-                m_out.push_back(c);
-            } else if (byte < 0x20) {
-                m_out.append("\\u00");
-                m_out.push_back(kHex[byte >> 4]);
-                m_out.push_back(kHex[byte & 0xF]);
-            } else {
-                m_out.push_back(c);
-            }
-        }
-        m_out.push_back('"');
-    }
-
     QList<int> m_columns;
     std::vector<std::string> m_names;
     std::string m_missing;
