@@ -1,6 +1,7 @@
 #include "pdf_export.h"
 
 #include "core/brand_colors.h"
+#include "core/decimal_text.h"
 #include "core/failure.h"
 #include "isi_distribution_chart.h"
 #include "report_cancelled.h"
@@ -403,7 +404,7 @@ QFont reportFont(FontRole role)
 
 QString isgText(double isg)
 {
-    return QString::number(isg, 'f', 2);
+    return decimalText(isg, 2);
 }
 
 QString proposedSaveName(const Project &project)
