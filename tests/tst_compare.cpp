@@ -241,7 +241,10 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(csvPath));
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(csv.readAll()).split(u"\r\n"_s);
+        // The program's own file is UTF-8 with a byte-order mark even when every character would fit in Latin-1.
+        const QByteArray csvBytes = csv.readAll();
+        QVERIFY(csvBytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csvBytes.sliced(3)).split(u"\r\n"_s);
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[0], u"Proyecto,Periodo,N,ISG,IC 95 % inferior,IC 95 % superior,ISI 1,ISI 2,ISI 3,ISI 4,ISI 5,ISI 6"_s);
         QVERIFY2(lines[1].startsWith(u"Curso A,Todas las encuestas,21,0.5000,"_s), qPrintable(lines[1]));

@@ -272,6 +272,11 @@ QString csvText(const Comparison &comparison)
     return rows.join(u"\r\n"_s);
 }
 
+QByteArray csvFileBytes(const Comparison &comparison)
+{
+    return QByteArray("\xEF\xBB\xBF") + csvText(comparison).toUtf8();
+}
+
 PdfExport::ReportLayout layout(const Comparison &comparison, const QImage &logo)
 {
     PdfExport::ReportLayout report;
