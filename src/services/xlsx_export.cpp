@@ -402,12 +402,12 @@ QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, c
 
 QString proposedSaveName(const Project &project)
 {
-    return safeFileName(project.name) % u'_' % safeFileName(project.id) % u".xlsx"_s;
+    return safeFileName(project.name, u'_' + safeFileName(project.id) + u".xlsx"_s);
 }
 
 QString shareFileName(const QString &projectName)
 {
-    return safeFileName(projectName) % u"_surveys.xlsx"_s;
+    return safeFileName(projectName, u"_surveys.xlsx"_s);
 }
 
 } // namespace XlsxExport
