@@ -185,10 +185,19 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
     navigator->setContext(m_context);
     navigator->setRoutes(&AppRoutes::generateRoute);
     navigator->pushNamed(u"/"_s);
-    if (DatabaseHelper::instance().isReadOnly()) {
-        // Said before anything is typed: every save will fail, and each will say so again.
+    // Said before anything is typed: every save will fail while this lasts, and each will say so again.
+    switch (DatabaseHelper::instance().writeBlockAtOpening()) {
+    case StorageBlock::ReadOnly:
         m_context.messages->showMessage(u"La base de datos es de solo lectura: no se podrán guardar cambios"_s,
                                         2 * MessageBar::kDefaultMs);
+        break;
+    case StorageBlock::DiskFull:
+        m_context.messages->showMessage(
+            u"No queda espacio en el disco: no se podrán guardar cambios hasta que se libere espacio"_s,
+            2 * MessageBar::kDefaultMs);
+        break;
+    default:
+        break;
     }
 }
 
