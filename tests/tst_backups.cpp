@@ -2,10 +2,12 @@
 #include "services/backups.h"
 #include "services/database_transfer.h"
 #include "services/google_sheets_service.h"
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/failures.h"
 #include "support/gui_harness.h"
+#include "support/read_only.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
 #include "support/scratch_database.h"
@@ -214,6 +216,41 @@ private Q_SLOTS:
         QPointer<QDialog> closing(dialog);
         dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
         QTRY_VERIFY(closing.isNull());
+    }
+
+    void readOnlyFolderIsNamed()
+    {
+        const QString folder = Backups::folder();
+        QVERIFY(QDir().mkpath(folder));
+        if (!setWriteProtected(folder, true)) {
+            setWriteProtected(folder, false);
+            QSKIP("this system cannot make the folder read-only for this process");
+        }
+        QString failed;
+        try {
+            runSync(Backups::backUpInBackground());
+        } catch (const std::exception &error) {
+            failed = describeFailure(error);
+        }
+        setWriteProtected(folder, false);
+        QCOMPARE(failed, u"Exception: No se puede escribir en la carpeta de copias de seguridad ("_s
+                             + QDir::toNativeSeparators(folder) + u')');
+        runSync(Backups::backUpInBackground());
+        QCOMPARE(copies().size(), 1);
+    }
+
+    void restoreDuringASheetImportSaysRestore()
+    {
+        cleanup();
+        GuiHarness h;
+        runSync(Backups::backUpInBackground());
+        const auto importing = std::make_unique<BulkJob>();
+        h.top<HomeScreen>()->_restoreBackup();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog(u"restoreBackupDialog"_s)) != nullptr);
+        dialog->findChild<QPushButton *>(u"restoreButton"_s)->click();
+        QTRY_COMPARE(h.messages, QStringList {u"Error al restaurar: Exception: Hay una importación de respuestas en "
+                                              u"curso; espere a que termine para restaurar una copia de seguridad"_s});
     }
 
     void emptyListAndCancel()

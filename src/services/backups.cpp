@@ -4,6 +4,7 @@
 #include "core/worker.h"
 #include "storage/database_copy.h"
 #include "storage/database_helper.h"
+#include "storage/engine_failure.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Database.h>
@@ -74,7 +75,21 @@ QString makeCopy(const QString &databaseName, Copy copy)
     }
     const QDir dir(folder);
     const QString fresh = dir.filePath(u"nueva.tmp"_s + QString::number(quintptr(QThread::currentThreadId())));
-    copy(fresh);
+    try {
+        copy(fresh);
+    } catch (const std::exception &error) {
+        // The copy is written into the folder: the engine's "cannot open" or "full" is about the folder here.
+        switch (storageBlockOf(error)) {
+        case StorageBlock::ReadOnly:
+            throw Failure(u"No se puede escribir en la carpeta de copias de seguridad ("_s
+                          + QDir::toNativeSeparators(folder) + u')');
+        case StorageBlock::DiskFull:
+            throw Failure(u"No queda espacio en el disco para la copia de seguridad ("_s
+                          + QDir::toNativeSeparators(folder) + u')');
+        default:
+            throw;
+        }
+    }
     const QMutexLocker locked(&folderLock());
     const QStringList existing = copyNamesNewestFirst(dir);
     if (!existing.isEmpty()) {

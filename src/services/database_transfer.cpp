@@ -30,8 +30,12 @@ namespace DatabaseTransfer {
 namespace {
 
 const QString kNotOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
-const QString kImportUnderWay =
-    u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s;
+// A sheet import is under way: what waits for it to end.
+QString importUnderWay(bool restoring)
+{
+    return u"Hay una importación de respuestas en curso; espere a que termine para "_s
+           + (restoring ? u"restaurar una copia de seguridad"_s : u"importar una base de datos"_s);
+}
 
 // One line per column, foreign key and schema entry, comparable between two files.
 QStringList pragmaRows(SQLite::Database &db, const std::string &sql)
@@ -138,18 +142,19 @@ namespace {
 
 struct ImportPlan
 {
+    bool restoring = false;
     QString chosenPath;
     QString newName;
     QString target;
     QString currentPath; // the database in use, backed up before the switch
 };
 
-ImportPlan planImport(const QString &chosenPath)
+ImportPlan planImport(const QString &chosenPath, bool restoring)
 {
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
     if (BulkJob::running() > 0) {
-        throw Failure(kImportUnderWay);
+        throw Failure(importUnderWay(restoring));
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     if (!QFileInfo(chosenPath).isFile()) {
@@ -169,7 +174,7 @@ ImportPlan planImport(const QString &chosenPath)
                                          Ulid::generate().right(8).toUpper(), DatabaseNames::todayDigits());
     }
     Backups::folder(); // storage must be set up before the worker asks for it
-    return ImportPlan {chosenPath, newName, QDir(folder).filePath(newName), helper.databasePath()};
+    return ImportPlan {restoring, chosenPath, newName, QDir(folder).filePath(newName), helper.databasePath()};
 }
 
 // The slow part, safe on a worker: nothing here touches the preferences or the open connection.
@@ -210,7 +215,7 @@ void adopt(const ImportPlan &plan)
 {
     if (BulkJob::running() > 0) {
         QFile::remove(plan.target);
-        throw Failure(kImportUnderWay);
+        throw Failure(importUnderWay(plan.restoring));
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {
@@ -226,19 +231,19 @@ void adopt(const ImportPlan &plan)
 
 QString importDatabase(const QString &chosenPath)
 {
-    const ImportPlan plan = planImport(chosenPath);
+    const ImportPlan plan = planImport(chosenPath, false);
     copyCheckAndBackUp(plan);
     adopt(plan);
     return plan.newName;
 }
 
-QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath, bool restoring)
 {
     static bool running = false;
     if (running) {
         throw Failure(u"Ya hay una importación de base de datos en curso"_s);
     }
-    const ImportPlan plan = planImport(chosenPath);
+    const ImportPlan plan = planImport(chosenPath, restoring);
     running = true;
     auto copy = [plan] { copyCheckAndBackUp(plan); };
     // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.

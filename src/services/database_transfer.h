@@ -17,7 +17,8 @@ void checkTamselDatabase(const QString &path);
 // removed and the database in use stays as it was. Gives the new name.
 QString importDatabase(const QString &chosenPath);
 // The same, with the copying, checking and backing up on a worker thread: the window goes on meanwhile.
-QCoro::Task<QString> importDatabaseInBackground(QString chosenPath);
+// restoring: the file is one of the automatic copies, and the messages speak of restoring it.
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath, bool restoring = false);
 
 // The database in use as the user knows it: its name as shown, and the name proposed for an exported copy.
 QString shownDatabaseName();

@@ -31,7 +31,7 @@ QCoro::Task<bool> chooseAndRestore(QWidget *window)
     if (!chosen || !parent) {
         co_return false;
     }
-    co_await DatabaseTransfer::importDatabaseInBackground(*chosen);
+    co_await DatabaseTransfer::importDatabaseInBackground(*chosen, true);
     co_return true;
 }
 
