@@ -58,6 +58,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     // A clear button of our own: Qt's looks its icon up in the desktop's icon theme, slow at start-up.
     QAction *clear = m_search->addAction(Theme::icon(u"close"_s, Theme::darkGrey), QLineEdit::TrailingPosition);
     clear->setObjectName(u"clearSearch"_s);
+    // Its text is the name a screen reader gives the button (only the icon is drawn).
+    clear->setText(u"Borrar búsqueda"_s);
     clear->setToolTip(u"Borrar búsqueda"_s);
     clear->setVisible(false);
     connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
