@@ -95,6 +95,29 @@ struct Line
     qreal height = 0;
 };
 
+// Text as printed: a skin-tone modifier (U+1F3FB to U+1F3FF) after another character is left out. The report's
+// text is not shaped, so no font joins the modifier to its emoji, and the bundled emoji font would draw it apart
+// as a swatch; the window, which shapes, shows the emoji alone. A modifier on its own stays.
+QString withoutSkinTones(const QString &text)
+{
+    const auto skinToneAt = [&text](qsizetype i) {
+        return i > 0 && !text.at(i - 1).isSpace() && i + 1 < text.size() && text.at(i).unicode() == 0xD83C
+               && text.at(i + 1).unicode() >= 0xDFFB && text.at(i + 1).unicode() <= 0xDFFF;
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (skinToneAt(i)) {
+            if (out.isNull()) {
+                out = text.left(i);
+            }
+            ++i;
+        } else if (!out.isNull()) {
+            out += text.at(i);
+        }
+    }
+    return out.isNull() ? text : out;
+}
+
 // Text as the layout engine breaks it: every kind of line break becomes a line separator, and other control
 // characters, which no font draws, become blanks.
 QString layoutText(const QString &text)
@@ -149,8 +172,11 @@ public:
 
     // Breaks the segments into lines no wider than width. Most rows are one short line and are measured
     // directly; longer or multi-line rows go through the text layout engine.
-    QList<Line> breakLines(const QList<Segment> &segments, qreal width) const
+    QList<Line> breakLines(QList<Segment> segments, qreal width) const
     {
+        for (Segment &s : segments) {
+            s.text = withoutSkinTones(s.text);
+        }
         bool simple = true;
         qreal total = 0;
         for (const Segment &s : segments) {
