@@ -146,9 +146,16 @@ private Q_SLOTS:
                        "'e')");
             other.exec("PRAGMA user_version = 2");
         }
+        const QString before = db.dbName();
         DatabaseTransfer::importDatabase(chosen);
-        QCOMPARE(copies().size(), 1);
-        QCOMPARE(projectNamesIn(QDir(Backups::folder()).filePath(copies().first())), QStringList {u"Mío"_s});
+        // One copy of the file in use before, and one of the adopted file under its own name, made as it was
+        // adopted.
+        const QList<Backups::Entry> listed = Backups::list();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[1].database, before);
+        QCOMPARE(projectNamesIn(listed[1].path), QStringList {u"Mío"_s});
+        QCOMPARE(listed[0].database, db.dbName());
+        QCOMPARE(projectNamesIn(listed[0].path), QStringList {u"Suyo"_s});
         QCOMPARE(db.getProjects().first().name, u"Suyo"_s);
         // A refused file leaves no copy behind.
         QFile garbage(QDir(outside.path()).filePath(u"basura.db"_s));
@@ -156,7 +163,7 @@ private Q_SLOTS:
         garbage.write(QByteArray(5000, 'g'));
         garbage.close();
         QVERIFY(failureOf([&] { DatabaseTransfer::importDatabase(garbage.fileName()); }));
-        QCOMPARE(copies().size(), 1);
+        QCOMPARE(copies().size(), 2);
     }
 
     void restoreFromTheDrawer()
@@ -177,7 +184,10 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = findDialog(u"restoreBackupDialog"_s)) != nullptr);
         auto *list = dialog->findChild<QListWidget *>(u"backupList"_s);
         QCOMPARE(list->count(), 1);
-        QVERIFY2(list->item(0)->text().endsWith(u" — 1 proyecto, 0 encuestas"_s), qPrintable(list->item(0)->text()));
+        const QString mistakenShown = DatabaseNames::shownName(mistaken);
+        QVERIFY2(list->item(0)->text().endsWith(u" — 1 proyecto, 0 encuestas\nBase de datos "_s + mistakenShown
+                                                + u" (en uso)"_s),
+                 qPrintable(list->item(0)->text()));
         QVERIFY(list->item(0)->text().startsWith(QDate::currentDate().toString(u"dd/MM/yyyy"_s)));
         saveShot(h.app.get(), u"restore_dialog"_s);
         dialog->findChild<QPushButton *>(u"restoreButton"_s)->click();
@@ -185,33 +195,35 @@ private Q_SLOTS:
         QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
         QCOMPARE(DatabaseHelper::instance().getProjects().first().name, u"Antes"_s);
         QVERIFY(DatabaseHelper::instance().dbName() != mistaken);
-        // The database that was in use was backed up first: it can be gone back to.
+        // The database that was in use was backed up first: it can be gone back to. The restored file, which has
+        // a name of its own, was backed up as it was adopted.
         const QList<Backups::Entry> listed = Backups::list();
-        QCOMPARE(listed.size(), 2);
-        QCOMPARE(listed.first().projects, 2);
-        QVERIFY(listed.first().path.endsWith(mistaken));
-        QCOMPARE(listed.first().database, mistaken);
-        // A copy of the restored file (it has a name of its own) joins copies of the file in use before: each
-        // line then says which database it copies.
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed[0].database, DatabaseHelper::instance().dbName());
+        QCOMPARE(listed[0].projects, 1);
+        QCOMPARE(listed[1].projects, 2);
+        QVERIFY(listed[1].path.endsWith(mistaken));
+        QCOMPARE(listed[1].database, mistaken);
+        // Each line says which database it copies, and which of them is in use.
         h.projects->addProject(sampleProject(u"Después"_s));
         runSync(Backups::backUpInBackground());
         h.top<HomeScreen>()->_restoreBackup();
         QTRY_VERIFY((dialog = findDialog(u"restoreBackupDialog"_s)) != nullptr);
         list = dialog->findChild<QListWidget *>(u"backupList"_s);
-        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->count(), 4);
         const QString restoredShown = DatabaseNames::shownName(DatabaseHelper::instance().dbName());
-        const QString mistakenShown = DatabaseNames::shownName(mistaken);
         QVERIFY(!restoredShown.isEmpty() && !mistakenShown.isEmpty() && restoredShown != mistakenShown);
-        const QStringList expected {u" — 2 proyectos, 0 encuestas\nBase de datos "_s + restoredShown,
+        const QStringList expected {u" — 2 proyectos, 0 encuestas\nBase de datos "_s + restoredShown + u" (en uso)"_s,
+                                    u" — 1 proyecto, 0 encuestas\nBase de datos "_s + restoredShown + u" (en uso)"_s,
                                     u" — 2 proyectos, 0 encuestas\nBase de datos "_s + mistakenShown,
                                     u" — 1 proyecto, 0 encuestas\nBase de datos "_s + mistakenShown};
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < 4; ++row) {
             QVERIFY2(list->item(row)->text().endsWith(expected[row]), qPrintable(list->item(row)->text()));
         }
-        // All three in view, none cut by the list's edge.
+        // All four in view, none cut by the list's edge.
         QTRY_VERIFY(list->isVisible());
         QApplication::processEvents();
-        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(2))));
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(3))));
         // The flow deletes its dialog once its wait on the answer has ended: the test ends after that.
         QPointer<QDialog> closing(dialog);
         dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();

@@ -1,4 +1,5 @@
 #include "core/ulid.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/gui_harness.h"
@@ -244,6 +245,10 @@ private Q_SLOTS:
         QTRY_COMPARE(h->messages.last(), u"Proyecto eliminado"_s);
         QCOMPARE(shownNames(home()->model()), QStringList {u"Se queda"_s});
         QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
+        // The copy made before the deletion holds the deleted project (one copy: nothing changed in between).
+        const QList<Backups::Entry> copies = Backups::list();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.first().projects, 2);
     }
 
     void drawerEntries()

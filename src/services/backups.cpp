@@ -138,13 +138,22 @@ void Backups::backUpBeforeImport(SQLite::Database &connection)
     }
 }
 
-QString Backups::backUpFile(const QString &databasePath)
+QString Backups::backUpFile(const QString &databasePath, const QString &databaseName)
 {
     if (!QFileInfo(databasePath).isFile()) {
         return {};
     }
-    return makeCopy(QFileInfo(databasePath).fileName(),
+    return makeCopy(databaseName.isEmpty() ? QFileInfo(databasePath).fileName() : databaseName,
                     [&databasePath](const QString &target) { DatabaseCopy::copyFile(databasePath, target); });
+}
+
+QCoro::Task<> Backups::backUpBeforeDelete()
+{
+    try {
+        co_await backUpInBackground();
+    } catch (const std::exception &error) {
+        throw Failure(u"No se pudo hacer la copia de seguridad antes de eliminar: "_s + describeFailure(error));
+    }
 }
 
 QCoro::Task<> Backups::backUpInBackground()

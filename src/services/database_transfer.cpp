@@ -205,6 +205,14 @@ void copyCheckAndBackUp(const ImportPlan &plan)
             throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s
                           + describeFailure(error));
         }
+        // The file about to be adopted has no copy of its own yet (a restored one has one under another name):
+        // made now, so that what is done to it from its first use can be undone.
+        try {
+            Backups::backUpFile(plan.target, plan.newName);
+        } catch (const std::exception &error) {
+            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos elegida: "_s
+                          + describeFailure(error));
+        }
     } catch (...) {
         QFile::remove(plan.target);
         throw;

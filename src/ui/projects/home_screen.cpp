@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
+#include "services/backups.h"
 #include "services/database_transfer.h"
 #include "ui/flows/backup_restore.h"
 #include "ui/flows/compare_flow.h"
@@ -315,6 +316,18 @@ QCoro::Task<> HomeScreen::deleteAfterConfirmation(Project project)
         window(), u"Eliminar Proyecto"_s,
         u"¿Estás seguro de que deseas eliminar el proyecto \""_s + project.name + u"\"?"_s);
     if (!confirmed || !present()) {
+        co_return;
+    }
+    // A copy first: a deleted project can be brought back from it. Without one nothing is deleted.
+    try {
+        co_await Backups::backUpBeforeDelete();
+    } catch (...) {
+        if (present()) {
+            ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        co_return;
+    }
+    if (!present()) {
         co_return;
     }
     // Only a deletion that happened is reported as done.
