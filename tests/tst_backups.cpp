@@ -149,7 +149,7 @@ private Q_SLOTS:
         const QString before = db.dbName();
         DatabaseTransfer::importDatabase(chosen);
         // One copy of the file in use before, and one of the adopted file under its own name, made as it was
-        // adopted.
+        // adopted; no unfinished file is left beside it.
         const QList<Backups::Entry> listed = Backups::list();
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed[1].database, before);
@@ -157,6 +157,7 @@ private Q_SLOTS:
         QCOMPARE(listed[0].database, db.dbName());
         QCOMPARE(projectNamesIn(listed[0].path), QStringList {u"Suyo"_s});
         QCOMPARE(db.getProjects().first().name, u"Suyo"_s);
+        QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList({u"*.partial*"_s}, QDir::Files), QStringList {});
         // A refused file leaves no copy behind.
         QFile garbage(QDir(outside.path()).filePath(u"basura.db"_s));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
@@ -263,6 +264,37 @@ private Q_SLOTS:
         dialog->findChild<QPushButton *>(u"restoreButton"_s)->click();
         QTRY_COMPARE(h.messages, QStringList {u"Error al restaurar: Exception: Hay una importación de respuestas en "
                                               u"curso; espere a que termine para restaurar una copia de seguridad"_s});
+    }
+
+    // What a killed backup, import or restore left is removed by its names; nothing else is.
+    void leftoversAreRemoved()
+    {
+        const QDir copiesDir(Backups::folder());
+        QVERIFY(QDir().mkpath(copiesDir.path()));
+        const QDir documents(m_store->platform.documentsFolder());
+        const QString ours = u"tamsel_20240101_01ABCDEF_20240102.db"_s;
+        const QStringList unfinishedCopies {u"nueva.tmp140213"_s, u"nueva.tmp77.partial"_s,
+                                            u"nueva.tmp77.partial-journal"_s};
+        const QStringList keptCopies {u"20240101-100000-000_"_s + ours, u"nueva.tmp.txt"_s, u"notas.txt"_s};
+        const QStringList unfinishedImports {ours + u".partial"_s, ours + u".partial.partial"_s,
+                                             ours + u".partial-journal"_s};
+        const QStringList keptDocuments {ours, u"otra.db.partial"_s, u"informe.partial"_s, db.dbName()};
+        for (const QString &name : unfinishedCopies + keptCopies) {
+            QFile file(copiesDir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (const QString &name : unfinishedImports + keptDocuments) {
+            QFile file(documents.filePath(name));
+            QVERIFY(file.open(QIODevice::Append));
+        }
+        Backups::removeLeftovers();
+        DatabaseTransfer::removeLeftovers();
+        QStringList expectedCopies = keptCopies;
+        expectedCopies.sort();
+        QCOMPARE(copiesDir.entryList(QDir::Files, QDir::Name), expectedCopies);
+        QStringList expectedDocuments = keptDocuments;
+        expectedDocuments.sort();
+        QCOMPARE(documents.entryList(QDir::Files, QDir::Name), expectedDocuments);
     }
 
     void emptyListAndCancel()

@@ -29,6 +29,9 @@ namespace {
 const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
 const QRegularExpression kCopyName(u"^(\\d{8}-\\d{6}-\\d{3})_(.+\\.db)$"_s);
 const QString kDailyMark = u"ultima-copia-diaria.txt"_s;
+// An unfinished copy: "nueva.tmp<thread>" while it is renamed, with ".partial" (and the engine's "-journal") while
+// it is written.
+const QRegularExpression kUnfinishedName(u"^nueva\\.tmp\\d+(\\.partial)?(-journal)?$"_s);
 
 // Two copies made at once (a start-up copy and an import's) must not race over the folder.
 QMutex &folderLock()
@@ -153,6 +156,16 @@ QCoro::Task<> Backups::backUpBeforeDelete()
         co_await backUpInBackground();
     } catch (const std::exception &error) {
         throw Failure(u"No se pudo hacer la copia de seguridad antes de eliminar: "_s + describeFailure(error));
+    }
+}
+
+void Backups::removeLeftovers()
+{
+    QDir dir(folder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (kUnfinishedName.match(name).hasMatch()) {
+            dir.remove(name);
+        }
     }
 }
 

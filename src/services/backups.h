@@ -46,6 +46,9 @@ public:
     // brought back).
     static QCoro::Task<> backUpBeforeDelete();
 
+    // What a copy killed midway left in the folder, by the names only this program gives its unfinished copies.
+    static void removeLeftovers();
+
     // The first start of each day backs the database up once.
     static bool dailyBackupDue();
     static QCoro::Task<> backUpDaily();

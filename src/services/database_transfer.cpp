@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -140,6 +141,12 @@ void checkTamselDatabase(const QString &path)
 
 namespace {
 
+// The file an import copies into until it is adopted: "<new name>.partial", so that a copy killed midway is
+// known at the next start by its name alone.
+const QString kPendingSuffix = u".partial"_s;
+const QRegularExpression
+    kPendingName(u"^tamsel_\\d{8}_[0-9A-Za-z]{8}_\\d{8}\\.db\\.partial(\\.partial)?(-journal)?$"_s);
+
 struct ImportPlan
 {
     bool restoring = false;
@@ -147,6 +154,8 @@ struct ImportPlan
     QString newName;
     QString target;
     QString currentPath; // the database in use, backed up before the switch
+
+    QString pending() const { return target + kPendingSuffix; }
 };
 
 ImportPlan planImport(const QString &chosenPath, bool restoring)
@@ -167,7 +176,7 @@ ImportPlan planImport(const QString &chosenPath, bool restoring)
     // import take the name of a file that is already there (the database in use among them).
     const auto taken = [&folder](const QString &name) {
         return QFileInfo::exists(QDir(folder).filePath(name))
-            || QFileInfo::exists(QDir(folder).filePath(name + u".partial"_s));
+            || QFileInfo::exists(QDir(folder).filePath(name + kPendingSuffix));
     };
     while (taken(newName)) {
         newName = DatabaseNames::compose(DatabaseNames::creationDateFromName(newName),
@@ -182,7 +191,7 @@ void copyCheckAndBackUp(const ImportPlan &plan)
 {
     try {
         try {
-            DatabaseCopy::copyFile(plan.chosenPath, plan.target);
+            DatabaseCopy::copyFile(plan.chosenPath, plan.pending());
         } catch (const Failure &) {
             throw;
         } catch (const std::exception &error) {
@@ -198,7 +207,7 @@ void copyCheckAndBackUp(const ImportPlan &plan)
             }
             throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
         }
-        checkTamselDatabase(plan.target);
+        checkTamselDatabase(plan.pending());
         try {
             Backups::backUpFile(plan.currentPath);
         } catch (const std::exception &error) {
@@ -208,13 +217,13 @@ void copyCheckAndBackUp(const ImportPlan &plan)
         // The file about to be adopted has no copy of its own yet (a restored one has one under another name):
         // made now, so that what is done to it from its first use can be undone.
         try {
-            Backups::backUpFile(plan.target, plan.newName);
+            Backups::backUpFile(plan.pending(), plan.newName);
         } catch (const std::exception &error) {
             throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos elegida: "_s
                           + describeFailure(error));
         }
     } catch (...) {
-        QFile::remove(plan.target);
+        QFile::remove(plan.pending());
         throw;
     }
 }
@@ -222,8 +231,12 @@ void copyCheckAndBackUp(const ImportPlan &plan)
 void adopt(const ImportPlan &plan)
 {
     if (BulkJob::running() > 0) {
-        QFile::remove(plan.target);
+        QFile::remove(plan.pending());
         throw Failure(importUnderWay(plan.restoring));
+    }
+    if (!QFile::rename(plan.pending(), plan.target)) {
+        QFile::remove(plan.pending());
+        throw Failure(u"No se pudo dar su nombre a la copia de la base de datos elegida"_s);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {
@@ -266,6 +279,16 @@ QCoro::Task<QString> importDatabaseInBackground(QString chosenPath, bool restori
     adopt(plan);
     QString name = plan.newName;
     co_return name;
+}
+
+void removeLeftovers()
+{
+    QDir dir(DatabaseHelper::instance().host().documentsFolder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (kPendingName.match(name).hasMatch()) {
+            dir.remove(name);
+        }
+    }
 }
 
 QString shownDatabaseName()

@@ -8,6 +8,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/backups.h"
+#include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/button_keys.h"
@@ -98,6 +99,9 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         if (!opened.locked) {
             return opened;
         }
+        // What an import, a restore or a backup killed midway left behind (no other copy of the program runs now).
+        Backups::removeLeftovers();
+        DatabaseTransfer::removeLeftovers();
         try {
             DatabaseHelper::initializeEngine();
             database.database();
