@@ -139,9 +139,18 @@ private Q_SLOTS:
         CompareChooserDialog *dialog = openFromDrawer();
         QVERIFY(dialog != nullptr);
         auto *compare = dialog->findChild<QPushButton *>(u"compareButton"_s);
-        compare->click();
+        // Enter on a check box compares: "Comparar" is the default button. The message that then appears moves
+        // nothing that was on screen.
+        QCheckBox *firstCheck = checkOf(dialog, u"Curso A"_s);
+        QTRY_VERIFY(firstCheck->isVisible());
+        const QPoint checkAt = firstCheck->mapToGlobal(QPoint(0, 0));
+        dialog->activateWindow();
+        firstCheck->setFocus();
+        QTRY_VERIFY(firstCheck->hasFocus());
+        QTest::keyClick(firstCheck, Qt::Key_Return);
         QCOMPARE(dialog->problem(), u"Marque al menos 2 elementos para comparar."_s);
         QVERIFY(dialog->isVisible());
+        QCOMPARE(firstCheck->mapToGlobal(QPoint(0, 0)), checkAt);
         // The message has room of its own: nothing lies over it.
         const QRect message = dialog->findChild<QLabel *>(u"problemLabel"_s)->geometry();
         QVERIFY(message.height() > 0);
@@ -171,13 +180,32 @@ private Q_SLOTS:
         checkOf(dialog, u"Sin datos"_s)->setChecked(false);
         checkOf(dialog, u"Curso B"_s)->setChecked(true);
         auto *row = checkOf(dialog, u"Curso A"_s)->parentWidget();
-        pickDay(row->findChild<QPushButton *>(u"endDateButton"_s), {2024, 1, 1});
+        auto *startButton = row->findChild<QPushButton *>(u"startDateButton"_s);
+        auto *endButton = row->findChild<QPushButton *>(u"endDateButton"_s);
+        // A row that gets a date keeps its buttons where they were.
+        const QPoint startAt = startButton->mapTo(dialog, QPoint(0, 0));
+        pickDay(endButton, {2024, 1, 1});
+        QCOMPARE(startButton->mapTo(dialog, QPoint(0, 0)), startAt);
         compare->click();
         QTRY_VERIFY(dialog->problem().startsWith(u"No hay encuestas en «Curso A» (Hasta 01/01/2024)"_s));
-        pickDay(row->findChild<QPushButton *>(u"startDateButton"_s), {2024, 1, 5});
-        compare->click();
-        QCOMPARE(dialog->problem(),
-                 u"«Curso A»: «Desde» debe ser anterior a «Hasta» (el día de «Hasta» no se incluye)."_s);
+
+        // «Desde» can only be before «Hasta», whose day is left out, and each calendar opens next to the other date.
+        const auto pickerLimits = [](QPushButton *button) {
+            button->click();
+            QDialog *picker = nullptr;
+            [&] { QTRY_VERIFY((picker = findDialog(u"datePickerDialog"_s)) != nullptr); }();
+            const auto *calendar = picker->findChild<QCalendarWidget *>();
+            const QStringList limits {calendar->minimumDate().toString(Qt::ISODate),
+                                      calendar->maximumDate().toString(Qt::ISODate),
+                                      QDate(calendar->yearShown(), calendar->monthShown(), 1).toString(u"yyyy-MM"_s)};
+            picker->findChild<QPushButton *>(u"pickerCancelButton"_s)->click();
+            [&] { QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr); }();
+            return limits;
+        };
+        QCOMPARE(pickerLimits(startButton), (QStringList {u"2020-01-01"_s, u"2023-12-31"_s, u"2023-12"_s}));
+        row->findChild<QToolButton *>(u"clearDatesButton"_s)->click();
+        pickDay(startButton, {2024, 1, 5});
+        QCOMPARE(pickerLimits(endButton), (QStringList {u"2024-01-06"_s, u"2100-01-01"_s, u"2024-01"_s}));
 
         // The same item twice.
         row->findChild<QToolButton *>(u"clearDatesButton"_s)->click();
@@ -241,7 +269,10 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(csvPath));
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(csv.readAll()).split(u"\r\n"_s);
+        // The program's own file is UTF-8 with a byte-order mark even when every character would fit in Latin-1.
+        const QByteArray csvBytes = csv.readAll();
+        QVERIFY(csvBytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csvBytes.sliced(3)).split(u"\r\n"_s);
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[0], u"Proyecto,Periodo,N,ISG,IC 95 % inferior,IC 95 % superior,ISI 1,ISI 2,ISI 3,ISI 4,ISI 5,ISI 6"_s);
         QVERIFY2(lines[1].startsWith(u"Curso A,Todas las encuestas,21,0.5000,"_s), qPrintable(lines[1]));

@@ -1,6 +1,8 @@
+#include "services/comparison_report.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
 #include "services/safe_file_name.h"
+#include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -148,26 +150,39 @@ private Q_SLOTS:
         QTest::newRow("cut before a dot") << QString(230, u'a') + u". y más"_s + QString(100, u'b');
     }
 
+    // Every file the program proposes a name for, cut with its suffix included.
     void longNamesFitTheFileSystem()
     {
         QFETCH(QString, name);
         Project project = sampleProject(name);
         QTemporaryDir folder;
-        const QStringList proposed {CsvExport::proposedSaveName(name, 1700000000123), CsvExport::shareFileName(name),
-                                    PdfExport::proposedSaveName(project), PdfExport::shareFileName(name)};
-        for (const QString &file : proposed) {
+        // Each proposed name with the end it keeps whole.
+        const QList<std::pair<QString, QString>> proposed {
+            {CsvExport::proposedSaveName(name, 1700000000123), u"_1700000000123.csv"_s},
+            {CsvExport::shareFileName(name), u"_surveys.csv"_s},
+            {PdfExport::proposedSaveName(project), u"_"_s + project.id + u".pdf"_s},
+            {PdfExport::shareFileName(name), u"_surveys.pdf"_s},
+            {XlsxExport::proposedSaveName(project), u"_"_s + project.id + u".xlsx"_s},
+            {XlsxExport::shareFileName(name), u"_surveys.xlsx"_s},
+        };
+        for (const auto &[file, end] : proposed) {
             QVERIFY2(file.toUtf8().size() <= 255, qPrintable(file));
+            QVERIFY(fileNameFitsSystem(file));
             QVERIFY(file.toUtf8().size() >= 240); // cut at the limit, not far below it
             QVERIFY(QString::fromUtf8(file.toUtf8()) == file); // no half character
             QVERIFY(name.startsWith(file.left(50)));
+            QVERIFY2(file.endsWith(end), qPrintable(file));
             QVERIFY(!file.contains(u". "_s) || !file.endsWith(u"."_s));
             QFile written(QDir(folder.path()).filePath(file));
             QVERIFY2(written.open(QIODevice::WriteOnly), qPrintable(written.errorString()));
         }
-        QVERIFY(proposed[0].endsWith(u"_1700000000123.csv"_s));
-        QVERIFY(proposed[1].endsWith(u"_surveys.csv"_s));
-        QVERIFY(proposed[2].endsWith(u"_"_s + project.id + u".pdf"_s));
-        QVERIFY(proposed[3].endsWith(u"_surveys.pdf"_s));
+        // A comparison's files are named without the projects' names.
+        for (const QString &extension : {u"csv"_s, u"pdf"_s}) {
+            const QString file = ComparisonReport::proposedSaveName(1700000000123, extension);
+            QCOMPARE(file, u"comparacion_1700000000123."_s + extension);
+            QFile written(QDir(folder.path()).filePath(file));
+            QVERIFY2(written.open(QIODevice::WriteOnly), qPrintable(written.errorString()));
+        }
     }
 
     void saveAndShareFromTheDialog()

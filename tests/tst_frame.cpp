@@ -20,7 +20,10 @@
 #include "ui/widgets/awaited_dialog.h"
 #include "ui/widgets/form.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -268,6 +271,30 @@ private Q_SLOTS:
         QTRY_COMPARE(bar->currentText(), u"segundo"_s);
         QTRY_VERIFY(!bar->isShowing());
         QCOMPARE(shown, (QStringList {u"primero"_s, u"segundo"_s}));
+    }
+
+    // A screen reader hears each message as an alert named by its text, and can name the search field's clear
+    // button. (The alert event itself reaches only an active accessibility bridge, which this platform has not.)
+    void screenReadersHearMessagesAndNameButtons()
+    {
+        MessageBar *bar = h->app->messages();
+        bar->showMessage(u"Proyecto creado"_s);
+        QAccessibleInterface *barReader = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(barReader);
+        QCOMPARE(barReader->role(), QAccessible::AlertMessage);
+        QCOMPARE(barReader->text(QAccessible::Name), u"Proyecto creado"_s);
+
+        auto *search = h->top<HomeScreen>()->findChild<QLineEdit *>(u"searchField"_s);
+        search->setText(u"curso"_s);
+        QToolButton *clear = nullptr;
+        for (QToolButton *button : search->findChildren<QToolButton *>()) {
+            if (button->defaultAction() != nullptr && button->defaultAction()->objectName() == u"clearSearch"_s) {
+                clear = button;
+            }
+        }
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), u"Borrar búsqueda"_s);
     }
 };
 

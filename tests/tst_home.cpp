@@ -1,4 +1,5 @@
 #include "core/ulid.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "support/gui_harness.h"
@@ -82,6 +83,40 @@ class TestHome : public QObject
 private Q_SLOTS:
     void init() { h = std::make_unique<GuiHarness>(); }
     void cleanup() { h.reset(); }
+
+    // A first start shows the first steps where the list will be, until the first project exists.
+    void firstStepsUntilTheFirstProject()
+    {
+        auto *hint = home()->findChild<QLabel *>(u"firstStepsHint"_s);
+        QVERIFY(hint);
+        QTRY_VERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(u"«Crear Proyecto»"_s));
+        QVERIFY(hint->text().contains(u"«Ayuda»"_s));
+        // Text is drawn there in the window: dark pixels on the light page.
+        const QRect area(hint->mapTo(h->app.get(), QPoint(0, 0)), hint->size());
+        const auto darkPixels = [this, &area] {
+            const QImage shot = h->app->grab().toImage();
+            int dark = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    dark += QColor(shot.pixel(x, y)).lightness() < 110 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        const int withHint = darkPixels();
+        saveShot(h->app.get(), u"home_first_steps"_s);
+        h->projects->addProject(sampleProject(u"Primero"_s));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(home()->findChild<QListView *>(u"projectList"_s)->isVisible());
+        const int withList = darkPixels();
+        QVERIFY2(withHint > 3 * withList, qPrintable(u"%1 %2"_s.arg(withHint).arg(withList)));
+        // A search that matches nothing leaves the list empty, without the first steps.
+        home()->findChild<QLineEdit *>(u"searchField"_s)->setText(u"zzz"_s);
+        QVERIFY(!hint->isVisible());
+        h->projects->deleteProject(h->projects->projects().first().id);
+        QVERIFY(hint->isVisible());
+    }
 
     void search()
     {
@@ -210,6 +245,10 @@ private Q_SLOTS:
         QTRY_COMPARE(h->messages.last(), u"Proyecto eliminado"_s);
         QCOMPARE(shownNames(home()->model()), QStringList {u"Se queda"_s});
         QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
+        // The copy made before the deletion holds the deleted project (one copy: nothing changed in between).
+        const QList<Backups::Entry> copies = Backups::list();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.first().projects, 2);
     }
 
     void drawerEntries()

@@ -283,6 +283,29 @@ private Q_SLOTS:
         QVERIFY2(emojiEmbedded, qPrintable(fonts));
     }
 
+    // A skin-tone modifier prints as the window draws it: the emoji alone, not the emoji and the tone's swatch. A
+    // modifier on its own is a character of its own and prints.
+    void skinToneModifierPrintsAsInTheWindow()
+    {
+        if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty()) {
+            QSKIP("pdftoppm (Linux) is missing");
+        }
+        const Project p = reportProject();
+        const DateTime when(QDate(2024, 1, 2), 0);
+        const auto page = [&](const QString &answer) {
+            const PdfExport::ReportLayout laidOut =
+                PdfExport::layoutReport(p, {reportSurvey(p, u"S1"_s, 2, when, answer, u"local"_s)}, QImage());
+            const QString path = writeFile(u"tono.pdf"_s, PdfExport::writePdf(laidOut));
+            QFile::remove(dir.filePath(u"tono.png"_s));
+            run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, path, dir.filePath(u"tono"_s)});
+            return QImage(dir.filePath(u"tono.png"_s));
+        };
+        const QImage toned = page(u"Genial 👍🏽 y 👋🏿 fin"_s);
+        QVERIFY(!toned.isNull());
+        QCOMPARE(toned, page(u"Genial 👍 y 👋 fin"_s));
+        QVERIFY(page(u"Genial 🏽 fin"_s) != page(u"Genial  fin"_s));
+    }
+
     void tallAnswerBreaksAcrossPages()
     {
         const Project p = reportProject();

@@ -1,4 +1,5 @@
 #include "core/isi_distribution.h"
+#include "services/backups.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
@@ -619,6 +620,10 @@ private Q_SLOTS:
             QTRY_VERIFY(h->top<HomeScreen>() != nullptr);
             QVERIFY(!h->projects->getProjectById(project.id));
             QCOMPARE(h->messages, QStringList {u"Proyecto eliminado"_s});
+            // A copy made just before holds the project: it can be brought back.
+            const QList<Backups::Entry> copies = Backups::list();
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(copies.first().projects, 1);
             // Shown over the screen below.
             QTRY_VERIFY(h->app->messages()->isVisible());
             QCOMPARE(h->app->messages()->currentText(), u"Proyecto eliminado"_s);

@@ -1,9 +1,12 @@
+#include "core/comparison.h"
 #include "core/failure.h"
+#include "core/isi_distribution.h"
 #include "core/isg.h"
 #include "core/isi_calculator.h"
 #include "core/survey.h"
 #include "core/survey_answers_text.h"
 #include "core/survey_isi_text.h"
+#include "services/pdf_export.h"
 #include "support/failures.h"
 
 #include <QTest>
@@ -161,6 +164,36 @@ private Q_SLOTS:
         QCOMPARE(classifyISG(0.4999), IsgClass::Neutral);
         QCOMPARE(classifyISG(-0.4999), IsgClass::Neutral);
         QCOMPARE(classifyISG(-0.5), IsgClass::Unsatisfactory);
+    }
+
+    // A value that rounds to zero from below prints as zero wherever an index is printed.
+    void noNegativeZero_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("twoDecimals");
+        QTest::newRow("-0.004") << -0.004 << u"0.00"_s;
+        QTest::newRow("-0.00001") << -0.00001 << u"0.00"_s;
+        QTest::newRow("negative zero") << -0.0 << u"0.00"_s;
+        QTest::newRow("-0.005 rounds away") << -0.0051 << u"-0.01"_s;
+        QTest::newRow("-0.2") << -0.2 << u"-0.20"_s;
+        QTest::newRow("0.004") << 0.004 << u"0.00"_s;
+    }
+
+    void noNegativeZero()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, twoDecimals);
+        const QString label = isgClassLabel(classifyISG(value));
+        QCOMPARE(isgPanelText(value), twoDecimals + u" - "_s + label);
+        QCOMPARE(PdfExport::isgText(value), twoDecimals);
+        IsiDistribution d;
+        d.isg = value;
+        d.hasInterval = true;
+        d.intervalLow = value;
+        d.intervalHigh = value;
+        d.total = 2;
+        QCOMPARE(comparisonIsgText(d), twoDecimals + u" - "_s + label);
+        QCOMPARE(isgIntervalText(d), u"IC 95 %: "_s + twoDecimals + u" a "_s + twoDecimals + u" (n = 2)"_s);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "storage/database_helper.h"
+#include "support/full_disk.h"
 #include "support/gui_harness.h"
 #include "support/read_only.h"
 #include "support/samples.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString inUse = u"La base de datos está en uso por otro programa; "_s;
         const QString readOnly = u"La base de datos es de solo lectura; "_s;
+        const QString diskFull = u"No queda espacio en el disco; "_s;
         const QList<std::pair<QString, QString>> forms {
             {u"project form"_s, u"no se guardó el proyecto"_s},
             {u"project edit"_s, u"no se guardaron los cambios del proyecto"_s},
@@ -111,6 +113,8 @@ private Q_SLOTS:
         for (const auto &[form, notSaved] : forms) {
             QTest::addRow("%s, locked", qPrintable(form)) << form << u"locked"_s << inUse + notSaved;
             QTest::addRow("%s, read-only", qPrintable(form)) << form << u"read-only"_s << readOnly + notSaved;
+            QTest::addRow("%s, disk full", qPrintable(form))
+                << form << u"disk full"_s << diskFull + notSaved + u". Libere espacio y vuelva a intentarlo"_s;
         }
     }
 
@@ -125,9 +129,16 @@ private Q_SLOTS:
         QVERIFY(opened.screen);
 
         std::unique_ptr<SQLite::Database> other;
+        std::unique_ptr<FullDisk> disk;
         if (block == u"locked"_s) {
             other = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
             other->exec("BEGIN EXCLUSIVE");
+        } else if (block == u"disk full"_s) {
+            // The disk fills up after the file was opened.
+            disk = std::make_unique<FullDisk>();
+            db.close();
+            db.database();
+            disk->setFull(true);
         } else {
             db.close();
             if (!setWriteProtected(path, true)) {
@@ -142,6 +153,9 @@ private Q_SLOTS:
         const QStringList messages = h->messages;
         // Free the file again before checking, so a failed check leaves nothing locked behind.
         other.reset();
+        if (disk) {
+            disk->setFull(false);
+        }
         if (block == u"read-only"_s) {
             db.close();
             setWriteProtected(path, false);
@@ -169,6 +183,33 @@ private Q_SLOTS:
         db.close();
         setWriteProtected(path, false);
         QCOMPARE(shown, u"La base de datos es de solo lectura: no se podrán guardar cambios"_s);
+    }
+
+    // A disk full at start-up is named as such, and so is each save while it stays full; once room is freed the
+    // same open file saves again.
+    void fullDiskIsSaidAtStartUpAndAtEachSave()
+    {
+        DatabaseHelper &db = DatabaseHelper::instance();
+        FullDisk disk;
+        db.close();
+        disk.setFull(true);
+        db.database();
+        MyApp app(*h->projects, *h->surveys, h->platform);
+        const QString shown = app.messages()->currentText();
+        const OpenForm opened = open(u"survey form"_s);
+        opened.save();
+        opened.save();
+        const QStringList messages = h->messages;
+        const bool stayed = h->navigator()->top() == opened.screen;
+        disk.setFull(false);
+        QCOMPARE(shown, u"No queda espacio en el disco: no se podrán guardar cambios hasta que se libere espacio"_s);
+        const QString notSaved = u"No queda espacio en el disco; no se guardó la encuesta. Libere espacio y vuelva a "
+                                 u"intentarlo"_s;
+        QCOMPARE(messages, (QStringList {notSaved, notSaved}));
+        QVERIFY(stayed);
+        opened.save();
+        QVERIFY(h->navigator()->top() != opened.screen);
+        QCOMPARE(DatabaseHelper::instance().getSurveysByProject(project.id).size(), 2);
     }
 };
 

@@ -272,7 +272,11 @@ private Q_SLOTS:
         QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(focused(), f.openAnswer1->editor());
         QTest::keyClicks(focused(), u"Util 3 veces"_s);
-        QTest::keyClick(focused(), Qt::Key_Tab);
+        // In an answer too Enter moves on; Shift+Enter breaks the line.
+        QTest::keyClick(focused(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(focused(), f.openAnswer1->editor());
+        QTest::keyClicks(focused(), u"o mas"_s);
+        QTest::keyClick(focused(), Qt::Key_Return);
         QCOMPARE(focused(), f.openAnswer2->editor());
         QTest::keyClicks(focused(), u"Mas practica"_s);
         QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
@@ -286,8 +290,34 @@ private Q_SLOTS:
         const Survey &s = stored.first();
         QCOMPARE((QList<int> {s.question1, s.question2, s.question3, s.isi}),
                  (QList<int> {2, 2, 4, calculateISI(2, 2, 4)}));
-        QCOMPARE(s.openAnswer1, std::optional<QString>(u"Util 3 veces"_s));
+        QCOMPARE(s.openAnswer1, std::optional<QString>(u"Util 3 veces\no mas"_s));
         QCOMPARE(s.openAnswer2, std::optional<QString>(u"Mas practica"_s));
+    }
+
+    // "1 Enter 1 Enter 1 Enter text Enter text Ctrl+Enter": the whole survey from the keyboard, Enter after each field.
+    void enterAfterEachField()
+    {
+        auto *form = openForm(project.id);
+        const SurveyFields &f = form->fields();
+        QTRY_COMPARE(focused(), f.question1);
+        for (QWidget *next : {static_cast<QWidget *>(f.question2), static_cast<QWidget *>(f.question3)}) {
+            QTest::keyClick(focused(), Qt::Key_1);
+            QTest::keyClick(focused(), Qt::Key_Return);
+            QCOMPARE(focused(), next);
+        }
+        QTest::keyClick(focused(), Qt::Key_1);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(focused(), f.openAnswer1->editor());
+        QTest::keyClicks(focused(), u"uno"_s);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(focused(), f.openAnswer2->editor());
+        QTest::keyClicks(focused(), u"dos"_s);
+        QTest::keyClick(focused(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(h->top<SurveyFormScreen>() == nullptr);
+        const QList<Survey> stored = storedSurveys(project.id);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().openAnswer1, std::optional<QString>(u"uno"_s));
+        QCOMPARE(stored.first().openAnswer2, std::optional<QString>(u"dos"_s));
     }
 
     void backStoresNothing()

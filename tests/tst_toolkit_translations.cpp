@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDate>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -61,6 +64,26 @@ private Q_SLOTS:
         }
         QCOMPARE(ToolkitTranslations::installFrom(*QCoreApplication::instance(), {dir.path()}), loads);
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), loads ? u"Ver en:"_s : u"Look in:"_s);
+    }
+
+    // Whatever the system's locale, the toolkit words dates, calendars and file types in Spanish.
+    void spanishWhateverTheSystemLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ToolkitTranslations::install(*QCoreApplication::instance());
+        const QLocale locale;
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(locale.language(), QLocale::Spanish);
+        QCOMPARE(locale.toString(QDate(2026, 12, 17), u"d MMM yyyy"_s), u"17 dic 2026"_s);
+        QCOMPARE(locale.monthName(12), u"diciembre"_s);
+        QCOMPARE(locale.firstDayOfWeek(), Qt::Monday);
+#ifndef Q_OS_WIN
+        // The file dialog's file types, from the system's descriptions in the program's language.
+        QLocale::setDefault(locale);
+        const QString folder = QMimeDatabase().mimeTypeForName(u"inode/directory"_s).comment();
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(folder, u"carpeta"_s);
+#endif
     }
 
     void laterFolderWhenTheFirstHasNone()

@@ -34,6 +34,7 @@ namespace {
 const char *const kReader = R"(
 import json, sys, datetime
 import openpyxl
+from openpyxl.utils.escape import unescape
 book = openpyxl.load_workbook(sys.argv[1])
 out = {"sheets": book.sheetnames}
 for ws in book.worksheets:
@@ -45,6 +46,9 @@ for ws in book.worksheets:
             v = c.value
             if isinstance(v, datetime.datetime):
                 v = v.strftime("%Y-%m-%d %H:%M:%S")
+            # This openpyxl leaves "_xHHHH_" in a text as written; Excel shows the character of that code.
+            if isinstance(v, str):
+                v = unescape(v)
             cells.append([c.coordinate, v, c.data_type, c.number_format])
     charts = []
     for ch in ws._charts:
@@ -286,6 +290,39 @@ private Q_SLOTS:
         QCOMPARE(book->cell(u"Desglose"_s, u"K4"_s).value.toInt(), 1); // and at ISI 5
         QCOMPARE(book->cell(u"Desglose"_s, u"O4"_s).value.toDouble(), 0.0); // ISG (1 - 1) / 2
         QCOMPARE(book->cell(u"Desglose"_s, u"R3"_s).value.toString(), u"Satisfactorio"_s);
+    }
+
+    // Texts that look like the file format's own character codes ("_x0041_" is "A" to Excel) show as typed.
+    void codeLikeTextsShowAsTyped()
+    {
+        const QStringList texts {u"_x0041_"_s, u"_x005F_"_s, u"a_x0041_b_X0042_c"_s, u"_x005F_x0041_"_s,
+                                 u"_x00e9__x00E9_"_s, u"_x004_ _x00G1_"_s, u"__x0041__"_s};
+        const Project project = sampleProject(u"_x0050_royecto"_s);
+        QList<Survey> surveys;
+        for (const QString &text : texts) {
+            surveys << survey(project, 1, 1, 1, u"2024-03-05T09:05:07.000"_s, text, u"\x01 y _x0001_"_s);
+        }
+        // Cut at the cell's limit as written, escapes included.
+        const QString manyCodes = QString(XlsxExport::kMaxCellText / 7, u'y').replace(u"y"_s, u"_x0041_"_s);
+        surveys << survey(project, 1, 1, 1, u"2024-03-05T09:05:07.000"_s, QString(XlsxExport::kMaxCellText, u'x'),
+                          manyCodes);
+        const QString path = m_dir.filePath(u"codigos.xlsx"_s);
+        XlsxExport::writeWorkbook(path, project, surveys);
+        SKIP_WITHOUT_READER(path);
+        const std::optional<Workbook> book = readBack(path);
+        QVERIFY(book);
+        QCOMPARE(book->cell(u"Resumen"_s, u"A1"_s).value.toString(), project.name);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString row = QString::number(i + 2);
+            QCOMPARE(book->cell(u"Encuestas"_s, u"L"_s + row).value.toString(), texts[i]);
+            QCOMPARE(book->cell(u"Encuestas"_s, u"M"_s + row).value.toString(), u"\x01 y _x0001_"_s);
+        }
+        const QString last = QString::number(texts.size() + 2);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"L"_s + last).value.toString().size(), XlsxExport::kMaxCellText);
+        const QString codes = book->cell(u"Encuestas"_s, u"M"_s + last).value.toString();
+        // Each code takes 13 characters as written.
+        QVERIFY(manyCodes.startsWith(codes));
+        QVERIFY(codes.size() >= XlsxExport::kMaxCellText / 13 * 7);
     }
 
     void emptyProject()

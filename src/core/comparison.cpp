@@ -1,6 +1,7 @@
 #include "core/comparison.h"
 
 #include "core/date_time.h"
+#include "core/decimal_text.h"
 #include "core/isg.h"
 #include "core/survey_filter.h"
 
@@ -100,8 +101,8 @@ QString Comparison::welchDetails() const
     if (!welch) {
         return {};
     }
-    return u"Diferencia: "_s + comparisonNumber(welch->difference) + u" (IC 95 %: "_s + comparisonNumber(welch->low)
-           + u" a "_s + comparisonNumber(welch->high) + u") · t = "_s + comparisonNumber(welch->t) + u" · gl = "_s
+    return u"Diferencia: "_s + decimalText(welch->difference, 2) + u" (IC 95 %: "_s + decimalText(welch->low, 2)
+           + u" a "_s + decimalText(welch->high, 2) + u") · t = "_s + decimalText(welch->t, 2) + u" · gl = "_s
            + QString::number(welch->degreesOfFreedom, 'f', 1);
 }
 
@@ -110,19 +111,13 @@ QString Comparison::homogeneityDetails() const
     if (!homogeneity) {
         return {};
     }
-    return u"χ² = "_s + comparisonNumber(homogeneity->chiSquare) + u" · gl = "_s
+    return u"χ² = "_s + decimalText(homogeneity->chiSquare, 2) + u" · gl = "_s
            + QString::number(homogeneity->degreesOfFreedom);
-}
-
-QString comparisonNumber(double value)
-{
-    const QString text = QString::number(value, 'f', 2);
-    return text == u"-0.00"_s ? u"0.00"_s : text;
 }
 
 QString comparisonIsgText(const IsiDistribution &distribution)
 {
-    return comparisonNumber(distribution.isg) + u" - "_s + isgClassLabel(classifyISG(distribution.isg));
+    return decimalText(distribution.isg, 2) + u" - "_s + isgClassLabel(classifyISG(distribution.isg));
 }
 
 QString comparisonIntervalText(const IsiDistribution &distribution)
@@ -130,7 +125,7 @@ QString comparisonIntervalText(const IsiDistribution &distribution)
     if (!distribution.hasInterval) {
         return {};
     }
-    return comparisonNumber(distribution.intervalLow) + u" a "_s + comparisonNumber(distribution.intervalHigh);
+    return decimalText(distribution.intervalLow, 2) + u" a "_s + decimalText(distribution.intervalHigh, 2);
 }
 
 QString contradictoryShareText(const IsiDistribution &distribution)

@@ -64,8 +64,6 @@ struct Comparison
 
 Q_DECLARE_METATYPE(Comparison)
 
-// Two decimals with a point, never "-0.00".
-QString comparisonNumber(double value);
 // "0.45 - Neutral"
 QString comparisonIsgText(const IsiDistribution &distribution);
 // "0.31 a 0.59", empty without an interval.

@@ -1,5 +1,6 @@
 #include "isg.h"
 
+#include "decimal_text.h"
 #include "survey.h"
 
 using namespace Qt::StringLiterals;
@@ -61,7 +62,7 @@ QString isgClassLabel(IsgClass cls)
 
 QString isgPanelText(double isg)
 {
-    return QString::number(isg, 'f', 2) + u" - "_s + isgClassLabel(classifyISG(isg));
+    return decimalText(isg, 2) + u" - "_s + isgClassLabel(classifyISG(isg));
 }
 
 int countContradictory(const QList<Survey> &surveys)

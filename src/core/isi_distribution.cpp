@@ -1,5 +1,6 @@
 #include "isi_distribution.h"
 
+#include "decimal_text.h"
 #include "survey.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@ namespace {
 
 // Weights of ISI 1..6 in the ISG.
 constexpr std::array<double, 6> kWeights{1.0, 0.5, 0.0, -0.5, -1.0, 0.0};
-
-QString twoDecimals(double value)
-{
-    // Avoid "-0.00" for a bound that rounds to zero from below.
-    const QString text = QString::number(value, 'f', 2);
-    return text == u"-0.00"_s ? u"0.00"_s : text;
-}
 
 } // namespace
 
@@ -70,6 +64,6 @@ QString isgIntervalText(const IsiDistribution &distribution)
     if (!distribution.hasInterval) {
         return {};
     }
-    return u"IC 95 %: "_s + twoDecimals(distribution.intervalLow) + u" a "_s + twoDecimals(distribution.intervalHigh)
-           + u" (n = "_s + QString::number(distribution.total) + u")"_s;
+    return u"IC 95 %: "_s + decimalText(distribution.intervalLow, 2) + u" a "_s
+           + decimalText(distribution.intervalHigh, 2) + u" (n = "_s + QString::number(distribution.total) + u")"_s;
 }

@@ -4,6 +4,7 @@
 #include "core/worker.h"
 #include "storage/database_copy.h"
 #include "storage/database_helper.h"
+#include "storage/engine_failure.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Database.h>
@@ -28,6 +29,9 @@ namespace {
 const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
 const QRegularExpression kCopyName(u"^(\\d{8}-\\d{6}-\\d{3})_(.+\\.db)$"_s);
 const QString kDailyMark = u"ultima-copia-diaria.txt"_s;
+// An unfinished copy: "nueva.tmp<thread>" while it is renamed, with ".partial" (and the engine's "-journal") while
+// it is written.
+const QRegularExpression kUnfinishedName(u"^nueva\\.tmp\\d+(\\.partial)?(-journal)?$"_s);
 
 // Two copies made at once (a start-up copy and an import's) must not race over the folder.
 QMutex &folderLock()
@@ -74,7 +78,21 @@ QString makeCopy(const QString &databaseName, Copy copy)
     }
     const QDir dir(folder);
     const QString fresh = dir.filePath(u"nueva.tmp"_s + QString::number(quintptr(QThread::currentThreadId())));
-    copy(fresh);
+    try {
+        copy(fresh);
+    } catch (const std::exception &error) {
+        // The copy is written into the folder: the engine's "cannot open" or "full" is about the folder here.
+        switch (storageBlockOf(error)) {
+        case StorageBlock::ReadOnly:
+            throw Failure(u"No se puede escribir en la carpeta de copias de seguridad ("_s
+                          + QDir::toNativeSeparators(folder) + u')');
+        case StorageBlock::DiskFull:
+            throw Failure(u"No queda espacio en el disco para la copia de seguridad ("_s
+                          + QDir::toNativeSeparators(folder) + u')');
+        default:
+            throw;
+        }
+    }
     const QMutexLocker locked(&folderLock());
     const QStringList existing = copyNamesNewestFirst(dir);
     if (!existing.isEmpty()) {
@@ -123,13 +141,32 @@ void Backups::backUpBeforeImport(SQLite::Database &connection)
     }
 }
 
-QString Backups::backUpFile(const QString &databasePath)
+QString Backups::backUpFile(const QString &databasePath, const QString &databaseName)
 {
     if (!QFileInfo(databasePath).isFile()) {
         return {};
     }
-    return makeCopy(QFileInfo(databasePath).fileName(),
+    return makeCopy(databaseName.isEmpty() ? QFileInfo(databasePath).fileName() : databaseName,
                     [&databasePath](const QString &target) { DatabaseCopy::copyFile(databasePath, target); });
+}
+
+QCoro::Task<> Backups::backUpBeforeDelete()
+{
+    try {
+        co_await backUpInBackground();
+    } catch (const std::exception &error) {
+        throw Failure(u"No se pudo hacer la copia de seguridad antes de eliminar: "_s + describeFailure(error));
+    }
+}
+
+void Backups::removeLeftovers()
+{
+    QDir dir(folder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (kUnfinishedName.match(name).hasMatch()) {
+            dir.remove(name);
+        }
+    }
 }
 
 QCoro::Task<> Backups::backUpInBackground()

@@ -34,13 +34,20 @@ public:
     // the newest copy (an earlier one when nothing changed since).
     static QString backUp(SQLite::Database &source);
     // Copies the database file at the path through a read-only connection of its own (any thread); nothing
-    // when there is no such file.
-    static QString backUpFile(const QString &databasePath);
+    // when there is no such file. The copy is named after databaseName, the file's own name when empty.
+    static QString backUpFile(const QString &databasePath, const QString &databaseName = {});
     // Before a sheet import stores its rows, through the import's own connection; fails with a Spanish
     // message (the import then stores nothing: it would leave nothing to go back to).
     static void backUpBeforeImport(SQLite::Database &connection);
     // The program's database file, copied on a worker thread: the window goes on meanwhile.
     static QCoro::Task<> backUpInBackground();
+
+    // Before a project is deleted; fails with a Spanish message (the project must then stay: it could not be
+    // brought back).
+    static QCoro::Task<> backUpBeforeDelete();
+
+    // What a copy killed midway left in the folder, by the names only this program gives its unfinished copies.
+    static void removeLeftovers();
 
     // The first start of each day backs the database up once.
     static bool dailyBackupDue();

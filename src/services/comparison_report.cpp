@@ -1,5 +1,6 @@
 #include "services/comparison_report.h"
 
+#include "core/decimal_text.h"
 #include "core/survey_isi_text.h"
 #include "services/isi_distribution_chart.h"
 #include "services/text_wrap.h"
@@ -47,13 +48,6 @@ QString csvRow(const QStringList &cells)
         out << csvCell(cell);
     }
     return out.join(u',');
-}
-
-QString decimals(double value, int digits)
-{
-    const QString text = QString::number(value, 'f', digits);
-    // No "-0.0000" for a value that rounds to zero from below.
-    return text.startsWith(u'-') && text.toDouble() == 0.0 ? text.mid(1) : text;
 }
 
 QString pNumber(double p)
@@ -251,9 +245,9 @@ QString csvText(const Comparison &comparison)
     rows << csvRow(heading);
     for (const ComparedItem &entry : comparison.items) {
         const IsiDistribution &d = entry.distribution;
-        QStringList cells {entry.item.name, entry.item.periodText(), QString::number(d.total), decimals(d.isg, 4),
-                           d.hasInterval ? decimals(d.intervalLow, 4) : QString(),
-                           d.hasInterval ? decimals(d.intervalHigh, 4) : QString()};
+        QStringList cells {entry.item.name, entry.item.periodText(), QString::number(d.total), decimalText(d.isg, 4),
+                           d.hasInterval ? decimalText(d.intervalLow, 4) : QString(),
+                           d.hasInterval ? decimalText(d.intervalHigh, 4) : QString()};
         for (int isi = 1; isi <= 6; ++isi) {
             cells << QString::number(d.count(isi));
         }
@@ -263,19 +257,24 @@ QString csvText(const Comparison &comparison)
     rows << csvRow({u"Prueba"_s, u"Diferencia"_s, u"IC 95 % inferior"_s, u"IC 95 % superior"_s, u"Estadístico"_s,
                     u"gl"_s, u"p"_s, u"Resultado"_s, u"Aviso"_s});
     if (const auto &w = comparison.welch) {
-        rows << csvRow({u"t de Welch (diferencia de ISG)"_s, decimals(w->difference, 4), decimals(w->low, 4),
-                        decimals(w->high, 4), decimals(w->t, 4), decimals(w->degreesOfFreedom, 2), pNumber(w->p),
-                        ComparisonStatistics::verdict(w->p), QString()});
+        rows << csvRow({u"t de Welch (diferencia de ISG)"_s, decimalText(w->difference, 4), decimalText(w->low, 4),
+                        decimalText(w->high, 4), decimalText(w->t, 4), decimalText(w->degreesOfFreedom, 2),
+                        pNumber(w->p), ComparisonStatistics::verdict(w->p), QString()});
     }
     if (const auto &h = comparison.homogeneity) {
         rows << csvRow({u"Chi-cuadrado de homogeneidad (ISI)"_s, QString(), QString(), QString(),
-                        decimals(h->chiSquare, 4), QString::number(h->degreesOfFreedom), pNumber(h->p),
+                        decimalText(h->chiSquare, 4), QString::number(h->degreesOfFreedom), pNumber(h->p),
                         ComparisonStatistics::verdict(h->p), comparison.homogeneityWarning()});
     }
     for (const QString &note : comparison.notes) {
         rows << csvRow({u"Nota"_s, note});
     }
     return rows.join(u"\r\n"_s);
+}
+
+QByteArray csvFileBytes(const Comparison &comparison)
+{
+    return QByteArray("\xEF\xBB\xBF") + csvText(comparison).toUtf8();
 }
 
 PdfExport::ReportLayout layout(const Comparison &comparison, const QImage &logo)

@@ -3,6 +3,7 @@
 #include "core/comparison.h"
 #include "services/pdf_export.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -12,6 +13,8 @@ namespace ComparisonReport {
 // One row per item (name, period, N, ISG, interval bounds, counts of ISI 1..6), an empty row, then one row per
 // test and one per note. Cells are separated by ","; rows by CR LF, none after the last.
 QString csvText(const Comparison &comparison);
+// The saved CSV file: always UTF-8 with a byte-order mark, so that spreadsheets read every name as typed.
+QByteArray csvFileBytes(const Comparison &comparison);
 
 // The table, the charts two by two, the tests with their wording and the notes.
 PdfExport::ReportLayout layout(const Comparison &comparison, const QImage &logo);

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -31,8 +32,12 @@ namespace DatabaseTransfer {
 namespace {
 
 const QString kNotOurs = u"El archivo elegido no es una base de datos de Tamsel"_s;
-const QString kImportUnderWay =
-    u"Hay una importación de respuestas en curso; espere a que termine para importar una base de datos"_s;
+// A sheet import is under way: what waits for it to end.
+QString importUnderWay(bool restoring)
+{
+    return u"Hay una importación de respuestas en curso; espere a que termine para "_s
+           + (restoring ? u"restaurar una copia de seguridad"_s : u"importar una base de datos"_s);
+}
 
 // One line per column, foreign key and schema entry, comparable between two files.
 QStringList pragmaRows(SQLite::Database &db, const std::string &sql)
@@ -144,20 +149,29 @@ void checkTamselDatabase(const QString &path)
 
 namespace {
 
+// The file an import copies into until it is adopted: "<new name>.partial", so that a copy killed midway is
+// known at the next start by its name alone.
+const QString kPendingSuffix = u".partial"_s;
+const QRegularExpression
+    kPendingName(u"^tamsel_\\d{8}_[0-9A-Za-z]{8}_\\d{8}\\.db\\.partial(\\.partial)?(-journal)?$"_s);
+
 struct ImportPlan
 {
+    bool restoring = false;
     QString chosenPath;
     QString newName;
     QString target;
     QString currentPath; // the database in use, backed up before the switch
+
+    QString pending() const { return target + kPendingSuffix; }
 };
 
-ImportPlan planImport(const QString &chosenPath)
+ImportPlan planImport(const QString &chosenPath, bool restoring)
 {
     // The running import would store its responses in whichever file is in use when it commits, and its link
     // may already be in the old one: the swap waits until it is done.
     if (BulkJob::running() > 0) {
-        throw Failure(kImportUnderWay);
+        throw Failure(importUnderWay(restoring));
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     if (!QFileInfo(chosenPath).isFile()) {
@@ -170,14 +184,14 @@ ImportPlan planImport(const QString &chosenPath)
     // import take the name of a file that is already there (the database in use among them).
     const auto taken = [&folder](const QString &name) {
         return QFileInfo::exists(QDir(folder).filePath(name))
-            || QFileInfo::exists(QDir(folder).filePath(name + u".partial"_s));
+            || QFileInfo::exists(QDir(folder).filePath(name + kPendingSuffix));
     };
     while (taken(newName)) {
         newName = DatabaseNames::compose(DatabaseNames::creationDateFromName(newName),
                                          Ulid::generate().right(8).toUpper(), DatabaseNames::todayDigits());
     }
     Backups::folder(); // storage must be set up before the worker asks for it
-    return ImportPlan {chosenPath, newName, QDir(folder).filePath(newName), helper.databasePath()};
+    return ImportPlan {restoring, chosenPath, newName, QDir(folder).filePath(newName), helper.databasePath()};
 }
 
 // The slow part, safe on a worker: nothing here touches the preferences or the open connection.
@@ -185,7 +199,7 @@ void copyCheckAndBackUp(const ImportPlan &plan)
 {
     try {
         try {
-            DatabaseCopy::copyFile(plan.chosenPath, plan.target);
+            DatabaseCopy::copyFile(plan.chosenPath, plan.pending());
         } catch (const Failure &) {
             throw;
         } catch (const std::exception &error) {
@@ -201,15 +215,23 @@ void copyCheckAndBackUp(const ImportPlan &plan)
             }
             throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
         }
-        checkTamselDatabase(plan.target);
+        checkTamselDatabase(plan.pending());
         try {
             Backups::backUpFile(plan.currentPath);
         } catch (const std::exception &error) {
             throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s
                           + describeFailure(error));
         }
+        // The file about to be adopted has no copy of its own yet (a restored one has one under another name):
+        // made now, so that what is done to it from its first use can be undone.
+        try {
+            Backups::backUpFile(plan.pending(), plan.newName);
+        } catch (const std::exception &error) {
+            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos elegida: "_s
+                          + describeFailure(error));
+        }
     } catch (...) {
-        QFile::remove(plan.target);
+        QFile::remove(plan.pending());
         throw;
     }
 }
@@ -217,8 +239,12 @@ void copyCheckAndBackUp(const ImportPlan &plan)
 void adopt(const ImportPlan &plan)
 {
     if (BulkJob::running() > 0) {
-        QFile::remove(plan.target);
-        throw Failure(kImportUnderWay);
+        QFile::remove(plan.pending());
+        throw Failure(importUnderWay(plan.restoring));
+    }
+    if (!QFile::rename(plan.pending(), plan.target)) {
+        QFile::remove(plan.pending());
+        throw Failure(u"No se pudo dar su nombre a la copia de la base de datos elegida"_s);
     }
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {
@@ -234,19 +260,19 @@ void adopt(const ImportPlan &plan)
 
 QString importDatabase(const QString &chosenPath)
 {
-    const ImportPlan plan = planImport(chosenPath);
+    const ImportPlan plan = planImport(chosenPath, false);
     copyCheckAndBackUp(plan);
     adopt(plan);
     return plan.newName;
 }
 
-QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath, bool restoring)
 {
     static bool running = false;
     if (running) {
         throw Failure(u"Ya hay una importación de base de datos en curso"_s);
     }
-    const ImportPlan plan = planImport(chosenPath);
+    const ImportPlan plan = planImport(chosenPath, restoring);
     running = true;
     auto copy = [plan] { copyCheckAndBackUp(plan); };
     // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
@@ -261,6 +287,16 @@ QCoro::Task<QString> importDatabaseInBackground(QString chosenPath)
     adopt(plan);
     QString name = plan.newName;
     co_return name;
+}
+
+void removeLeftovers()
+{
+    QDir dir(DatabaseHelper::instance().host().documentsFolder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (kPendingName.match(name).hasMatch()) {
+            dir.remove(name);
+        }
+    }
 }
 
 QString shownDatabaseName()

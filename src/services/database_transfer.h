@@ -12,12 +12,18 @@ namespace DatabaseTransfer {
 void checkTamselDatabase(const QString &path);
 
 // Copies the chosen file into the documents folder under a new name (a consistent copy through the engine,
-// committed data only), checks the copy, backs up the database in use, and only then names the copy in the
-// preferences and closes the old connection (the next use opens the copy). On any failure the copy is
-// removed and the database in use stays as it was. Gives the new name.
+// committed data only, under a temporary name until it is adopted), checks the copy, backs up the database in
+// use and the copy, and only then names the copy in the preferences and closes the old connection (the next use
+// opens the copy). On any failure the copy is removed and the database in use stays as it was. Gives the new
+// name.
 QString importDatabase(const QString &chosenPath);
 // The same, with the copying, checking and backing up on a worker thread: the window goes on meanwhile.
-QCoro::Task<QString> importDatabaseInBackground(QString chosenPath);
+// restoring: the file is one of the automatic copies, and the messages speak of restoring it.
+QCoro::Task<QString> importDatabaseInBackground(QString chosenPath, bool restoring = false);
+
+// What an import or a restore killed before its file was adopted left in the documents folder: unused copies,
+// known by the name only such a copy has.
+void removeLeftovers();
 
 // The database in use as the user knows it: its name as shown, and the name proposed for an exported copy.
 QString shownDatabaseName();

@@ -3,6 +3,7 @@
 #include "breakdown_chart.h"
 #include "core/brand_colors.h"
 #include "core/comparison.h"
+#include "core/decimal_text.h"
 #include "core/failure.h"
 #include "core/isg.h"
 #include "isi_distribution_chart.h"
@@ -99,6 +100,29 @@ struct Line
     qreal height = 0;
 };
 
+// Text as printed: a skin-tone modifier (U+1F3FB to U+1F3FF) after another character is left out. The report's
+// text is not shaped, so no font joins the modifier to its emoji, and the bundled emoji font would draw it apart
+// as a swatch; the window, which shapes, shows the emoji alone. A modifier on its own stays.
+QString withoutSkinTones(const QString &text)
+{
+    const auto skinToneAt = [&text](qsizetype i) {
+        return i > 0 && !text.at(i - 1).isSpace() && i + 1 < text.size() && text.at(i).unicode() == 0xD83C
+               && text.at(i + 1).unicode() >= 0xDFFB && text.at(i + 1).unicode() <= 0xDFFF;
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (skinToneAt(i)) {
+            if (out.isNull()) {
+                out = text.left(i);
+            }
+            ++i;
+        } else if (!out.isNull()) {
+            out += text.at(i);
+        }
+    }
+    return out.isNull() ? text : out;
+}
+
 // Text as the layout engine breaks it: every kind of line break becomes a line separator, and other control
 // characters, which no font draws, become blanks.
 QString layoutText(const QString &text)
@@ -153,8 +177,11 @@ public:
 
     // Breaks the segments into lines no wider than width. Most rows are one short line and are measured
     // directly; longer or multi-line rows go through the text layout engine.
-    QList<Line> breakLines(const QList<Segment> &segments, qreal width) const
+    QList<Line> breakLines(QList<Segment> segments, qreal width) const
     {
+        for (Segment &s : segments) {
+            s.text = withoutSkinTones(s.text);
+        }
         bool simple = true;
         qreal total = 0;
         for (const Segment &s : segments) {
@@ -433,7 +460,7 @@ QFont reportFont(FontRole role)
 
 QString isgText(double isg)
 {
-    return QString::number(isg, 'f', 2);
+    return decimalText(isg, 2);
 }
 
 QString proposedSaveName(const Project &project)
@@ -468,7 +495,7 @@ void layoutBreakdown(Composer &c, const Breakdown &b, int index)
             cells << QString::number(d.count(isi));
             shares << QString::number(d.percent(isi), 'f', 1) + u" %"_s;
         }
-        cells << comparisonNumber(d.isg) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
+        cells << decimalText(d.isg, 2) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
         c.tableRow(cells, widths, FontRole::Regular9);
         c.tableRow(shares, widths, FontRole::Regular9, kShareGrey);
     }

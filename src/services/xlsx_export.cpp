@@ -20,6 +20,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 #ifdef TAMSEL_XLSXWRITER_AT_RUNTIME
 #include <QLibrary>
 #endif
@@ -204,17 +206,38 @@ private:
     lxw_workbook *m_book = nullptr;
 };
 
+// Whether the text has a character code of the file format at i: "_x" (or "_X") + four hex digits + "_".
+bool codeAt(const QString &text, qsizetype i)
+{
+    if (i + 6 >= text.size() || text.at(i) != u'_' || (text.at(i + 1) != u'x' && text.at(i + 1) != u'X')
+        || text.at(i + 6) != u'_') {
+        return false;
+    }
+    return std::all_of(text.cbegin() + i + 2, text.cbegin() + i + 6, [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
 // Always a text cell, whatever the text starts with ("=", "+", "-", "@" stay text), cut at the cell limit.
+// Spreadsheets read "_x0041_" in a cell as the character of that code ("A"): the underscore that starts such a
+// run is written as the code of an underscore, "_x005F_", so the text shows as typed. The cut counts the
+// written text, codes included, and never splits a character.
 void writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format = nullptr)
 {
     if (text.isEmpty()) {
         return;
     }
-    QString cell = text;
-    if (cell.size() > XlsxExport::kMaxCellText) {
-        const qsizetype cut = cell.at(XlsxExport::kMaxCellText - 1).isHighSurrogate() ? XlsxExport::kMaxCellText - 1
-                                                                                     : XlsxExport::kMaxCellText;
-        cell.truncate(cut);
+    QString cell;
+    cell.reserve(qMin(text.size(), qsizetype(XlsxExport::kMaxCellText)));
+    for (qsizetype i = 0; i < text.size();) {
+        const bool code = codeAt(text, i);
+        const qsizetype units = !code && text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView piece = code ? u"_x005F_" : QStringView(text).sliced(i, units);
+        if (cell.size() + piece.size() > XlsxExport::kMaxCellText) {
+            break;
+        }
+        cell += piece;
+        i += units;
     }
     check(lxw().worksheet_write_string(sheet, row, col, cell.toUtf8().constData(), format));
 }
@@ -490,12 +513,12 @@ QByteArray workbookBytes(const Project &project, const QList<Survey> &surveys, c
 
 QString proposedSaveName(const Project &project)
 {
-    return safeFileName(project.name) % u'_' % safeFileName(project.id) % u".xlsx"_s;
+    return safeFileName(project.name, u'_' + safeFileName(project.id) + u".xlsx"_s);
 }
 
 QString shareFileName(const QString &projectName)
 {
-    return safeFileName(projectName) % u"_surveys.xlsx"_s;
+    return safeFileName(projectName, u"_surveys.xlsx"_s);
 }
 
 } // namespace XlsxExport

@@ -204,23 +204,28 @@ void DatabaseHelper::applyVersionHandling(SQLite::Database &db)
     }
 }
 
-bool DatabaseHelper::canWrite(SQLite::Database &db)
+StorageBlock DatabaseHelper::writeBlock(SQLite::Database &db)
 {
     if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
-        return false;
+        return StorageBlock::ReadOnly;
     }
-    // A writable file in a read-only folder opens fine, but its first change needs a journal beside it:
-    // start one and roll it back.
+    // A writable file in a read-only folder, or on a full disk, opens fine, but its first change needs a journal
+    // beside it: start one and roll it back.
     try {
         db.exec("BEGIN IMMEDIATE");
         db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         db.exec("ROLLBACK");
-        return true;
+        return StorageBlock::None;
     } catch (const SQLite::Exception &error) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        // Held by another program: nothing known yet; its saves will say so.
-        const int code = error.getErrorCode() & 0xff;
-        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        switch (const StorageBlock block = storageBlockOf(error)) {
+        case StorageBlock::InUse: // held by another program: nothing known yet; its saves will say so
+            return StorageBlock::None;
+        case StorageBlock::DiskFull:
+            return block;
+        default:
+            return StorageBlock::ReadOnly;
+        }
     }
 }
 
@@ -245,8 +250,8 @@ SQLite::Database &DatabaseHelper::database()
         }
     }
     applyVersionHandling(*db);
-    const bool readOnly = !canWrite(*db);
-    if (!readOnly) {
+    const StorageBlock block = writeBlock(*db);
+    if (block == StorageBlock::None) {
         // A project's surveys are found without reading the whole table. Not part of the version: files with
         // or without it read the same everywhere.
         db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
@@ -255,14 +260,14 @@ SQLite::Database &DatabaseHelper::database()
         ComparisonRead::ensureIndex(*db);
     }
     m_db = std::move(db);
-    m_readOnly = readOnly;
+    m_writeBlock = block;
     return *m_db;
 }
 
 void DatabaseHelper::close()
 {
     m_db.reset();
-    m_readOnly = false;
+    m_writeBlock = StorageBlock::None;
 }
 
 QList<Project> DatabaseHelper::readProjects(SQLite::Database &db)

@@ -5,6 +5,7 @@
 #include "core/survey.h"
 #include "core/survey_rows.h"
 #include "database_name_store.h"
+#include "engine_failure.h"
 #include "row_codec.h"
 
 #include <SQLiteCpp/Database.h>
@@ -51,8 +52,11 @@ public:
     QString databasePath();
     SQLite::Database &database();
     void close();
+    // Why the open file could not be written when it was opened (a read-only file or folder, a full disk), as
+    // the engine answered a trial change then; None when it could, or when another program held it.
+    StorageBlock writeBlockAtOpening() const { return m_writeBlock; }
     // True when the open file cannot be written (a read-only file or folder): every change will fail.
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_writeBlock == StorageBlock::ReadOnly; }
     // Forgets the remembered name, so the next dbName reads the preferences again.
     void forgetName() { m_names.forget(); }
 
@@ -157,10 +161,10 @@ private:
     ~DatabaseHelper() = default;
 
     static void applyVersionHandling(SQLite::Database &db);
-    static bool canWrite(SQLite::Database &db);
+    static StorageBlock writeBlock(SQLite::Database &db);
 
     StorageHost *m_host = nullptr;
     DatabaseNameStore m_names;
     std::unique_ptr<SQLite::Database> m_db;
-    bool m_readOnly = false;
+    StorageBlock m_writeBlock = StorageBlock::None;
 };

@@ -138,6 +138,8 @@ StorageBlock storageBlockOf(const std::exception &error)
         case SQLITE_PERM:
         case SQLITE_CANTOPEN: // the journal beside the file could not be made
             return StorageBlock::ReadOnly;
+        case SQLITE_FULL:
+            return StorageBlock::DiskFull;
         default:
             return StorageBlock::None;
         }

@@ -16,7 +16,8 @@ std::optional<QString> describeEngineFailure(const std::exception &error);
 bool isEngineCorruption(const std::exception &error);
 bool isEngineNotADatabase(const std::exception &error);
 
-// Why a change could not be stored, as far as the engine tells: another program holds the file, or the file
-// (or its folder) cannot be written. Looks through failures wrapped with std::throw_with_nested.
-enum class StorageBlock { None, InUse, ReadOnly };
+// Why a change could not be stored, as far as the engine tells: another program holds the file, the file (or its
+// folder) cannot be written, or the disk has no room left. Looks through failures wrapped with
+// std::throw_with_nested.
+enum class StorageBlock { None, InUse, ReadOnly, DiskFull };
 StorageBlock storageBlockOf(const std::exception &error);

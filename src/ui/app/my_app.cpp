@@ -8,6 +8,7 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/backups.h"
+#include "services/database_transfer.h"
 #include "storage/database_helper.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/button_keys.h"
@@ -98,6 +99,9 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         if (!opened.locked) {
             return opened;
         }
+        // What an import, a restore or a backup killed midway left behind (no other copy of the program runs now).
+        Backups::removeLeftovers();
+        DatabaseTransfer::removeLeftovers();
         try {
             DatabaseHelper::initializeEngine();
             database.database();
@@ -185,10 +189,19 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
     navigator->setContext(m_context);
     navigator->setRoutes(&AppRoutes::generateRoute);
     navigator->pushNamed(u"/"_s);
-    if (DatabaseHelper::instance().isReadOnly()) {
-        // Said before anything is typed: every save will fail, and each will say so again.
+    // Said before anything is typed: every save will fail while this lasts, and each will say so again.
+    switch (DatabaseHelper::instance().writeBlockAtOpening()) {
+    case StorageBlock::ReadOnly:
         m_context.messages->showMessage(u"La base de datos es de solo lectura: no se podrán guardar cambios"_s,
                                         2 * MessageBar::kDefaultMs);
+        break;
+    case StorageBlock::DiskFull:
+        m_context.messages->showMessage(
+            u"No queda espacio en el disco: no se podrán guardar cambios hasta que se libere espacio"_s,
+            2 * MessageBar::kDefaultMs);
+        break;
+    default:
+        break;
     }
 }
 

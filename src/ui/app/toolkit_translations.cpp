@@ -12,6 +12,9 @@ namespace ToolkitTranslations {
 
 bool install(QCoreApplication &app)
 {
+    // Dates, calendars, file types and every other text the toolkit words from the locale are Spanish whatever
+    // the system's locale is, like the rest of the program.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     // Qt's own folder first; a deployed program carries them in "translations" beside itself.
     return installFrom(app, {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                              QCoreApplication::applicationDirPath() + u"/translations"_s});

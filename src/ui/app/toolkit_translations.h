@@ -7,7 +7,8 @@ class QCoreApplication;
 namespace ToolkitTranslations {
 
 // Puts the texts the toolkit draws itself (file and print dialogs, a text field's context menu) in Spanish,
-// from Qt's own translations. Without them installed those texts stay in English; gives whether they loaded.
+// from Qt's own translations, and makes Spanish the program's locale (dates, calendars, file types).
+// Without the translations installed those texts stay in English; gives whether they loaded.
 bool install(QCoreApplication &app);
 
 // The same from the given folders, in order: in each, the whole catalogue "qt_es" (a Windows deployment

@@ -2,6 +2,7 @@
 
 #include "services/backups.h"
 #include "services/database_transfer.h"
+#include "storage/database_helper.h"
 #include "ui/flows/restore_backup_dialog.h"
 #include "ui/widgets/awaited_dialog.h"
 
@@ -21,7 +22,8 @@ QCoro::Task<bool> chooseAndRestore(QWidget *window)
     if (!parent) {
         co_return false;
     }
-    QPointer<RestoreBackupDialog> dialog = new RestoreBackupDialog(parent, entries);
+    QPointer<RestoreBackupDialog> dialog =
+        new RestoreBackupDialog(parent, entries, DatabaseHelper::instance().dbName());
     co_await finishedResult(dialog.data());
     std::optional<QString> chosen;
     if (dialog) {
@@ -31,7 +33,7 @@ QCoro::Task<bool> chooseAndRestore(QWidget *window)
     if (!chosen || !parent) {
         co_return false;
     }
-    co_await DatabaseTransfer::importDatabaseInBackground(*chosen);
+    co_await DatabaseTransfer::importDatabaseInBackground(*chosen, true);
     co_return true;
 }
 

@@ -5,7 +5,6 @@
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "services/comparison_report.h"
-#include "services/csv_export.h"
 #include "services/pdf_export.h"
 #include "storage/comparison_read.h"
 #include "storage/database_helper.h"
@@ -169,7 +168,7 @@ QCoro::Task<> exportCsv(QWidget *dialogParent, ViewPresent viewPresent, AppConte
 {
     QPointer<QWidget> parent = dialogParent;
     try {
-        const QByteArray bytes = CsvExport::savedFileBytes(ComparisonReport::csvText(comparison));
+        const QByteArray bytes = ComparisonReport::csvFileBytes(comparison);
         const QString title = u"Guardar CSV"_s;
         const QString name = ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), u"csv"_s);
         const QString filter = u"Archivos CSV (*.csv)"_s;

@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,22 +24,20 @@ QString counted(int count, const QString &one, const QString &many)
 
 } // namespace
 
-QString RestoreBackupDialog::describe(const Backups::Entry &entry, bool withDatabase)
+QString RestoreBackupDialog::describe(const Backups::Entry &entry, const QString &inUse)
 {
     const QString when = entry.madeAt.toString(u"dd/MM/yyyy HH:mm:ss"_s);
     const QString what = entry.projects < 0
                              ? u"no se puede leer"_s
                              : counted(entry.projects, u"proyecto"_s, u"proyectos"_s) + u", "_s
                                    + counted(entry.surveys, u"encuesta"_s, u"encuestas"_s);
-    if (!withDatabase) {
-        return when + u" — "_s + what;
-    }
     // On a line of its own: with it the line would not fit the dialog.
     const QString shown = DatabaseNames::shownName(entry.database);
-    return when + u" — "_s + what + u"\nBase de datos "_s + (shown.isEmpty() ? entry.database : shown);
+    return when + u" — "_s + what + u"\nBase de datos "_s + (shown.isEmpty() ? entry.database : shown)
+           + (entry.database == inUse ? u" (en uso)"_s : QString());
 }
 
-RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries)
+RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries, const QString &inUse)
     : QDialog(parent)
     , m_entries(entries)
     , m_list(new QListWidget(this))
@@ -52,8 +49,8 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
         Widgets::dialogColumn(this, u"Restaurar Copia de Seguridad"_s, QMargins(24, 20, 24, 16), 12);
     auto *note = new WrappingLabel(
         entries.isEmpty()
-            ? u"Aún no hay copias de seguridad. Se hacen solas al empezar cada día, antes de cada importación "
-              "y antes de cambiar de base de datos."_s
+            ? u"Aún no hay copias de seguridad. Se hacen solas al empezar cada día, antes de cada importación, "
+              "antes de eliminar un proyecto y al cambiar de base de datos."_s
             : u"La base de datos en uso se guarda antes como copia de seguridad, así que también podrá volver "
               "a ella."_s,
         this);
@@ -61,13 +58,10 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget *parent, const QList<Backups::E
     column->addWidget(note);
     m_list->setObjectName(u"backupList"_s);
     m_list->setAccessibleName(u"Copias de seguridad"_s);
-    // After a database was imported or a copy restored, the list holds copies of several files: each says which.
-    QSet<QString> databases;
+    // After a database was imported or a copy restored, the list holds copies of several files: each says which,
+    // and which is the one in use.
     for (const Backups::Entry &entry : entries) {
-        databases.insert(entry.database);
-    }
-    for (const Backups::Entry &entry : entries) {
-        m_list->addItem(describe(entry, databases.size() > 1));
+        m_list->addItem(describe(entry, inUse));
     }
     m_list->setVisible(!entries.isEmpty());
     // As tall as its rows (ten at most are kept), so the buttons sit right below them.

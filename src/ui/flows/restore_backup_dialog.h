@@ -17,13 +17,15 @@ class RestoreBackupDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(RestoreBackupDialog)
 
 public:
-    RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries);
+    // inUse: the file name of the database in use.
+    RestoreBackupDialog(QWidget *parent, const QList<Backups::Entry> &entries, const QString &inUse);
 
     // The file of the chosen backup, once accepted.
     std::optional<QString> chosenPath() const;
 
-    // withDatabase: also the name of the database it copies (the list then holds copies of more than one).
-    static QString describe(const Backups::Entry &entry, bool withDatabase = false);
+    // When it was made, what it holds and, on a line of its own, the database it copies, marked when it is the one
+    // in use (inUse: that database's file name).
+    static QString describe(const Backups::Entry &entry, const QString &inUse);
 
 private:
     QList<Backups::Entry> m_entries;

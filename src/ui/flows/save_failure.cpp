@@ -3,7 +3,6 @@
 #include "core/failure.h"
 #include "services/google_sheets_service.h"
 #include "storage/bulk_job.h"
-#include "storage/database_helper.h"
 #include "storage/engine_failure.h"
 
 #include <exception>
@@ -22,8 +21,13 @@ QString saveFailureText(const QString &notSaved)
     } catch (...) {
         text = describeCurrentFailure();
     }
-    if (DatabaseHelper::instance().isReadOnly() || block == StorageBlock::ReadOnly) {
+    // The engine's answer to this change, not what it said when the file was opened: room may have been freed,
+    // or filled, since.
+    if (block == StorageBlock::ReadOnly) {
         return u"La base de datos es de solo lectura; "_s + notSaved;
+    }
+    if (block == StorageBlock::DiskFull) {
+        return u"No queda espacio en el disco; "_s + notSaved + u". Libere espacio y vuelva a intentarlo"_s;
     }
     if (block == StorageBlock::InUse) {
         // Our own import holds the file while it stores its rows: that is no other program.

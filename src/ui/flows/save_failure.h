@@ -3,6 +3,6 @@
 #include <QString>
 
 // What a form shows when its save failed (called inside the handler that caught the failure): a file held by
-// another program or one that cannot be written is named as such; anything else is "Error al guardar: "
-// with the failure's text. notSaved ends the sentence: "no se guardó la encuesta".
+// another program, one that cannot be written or a full disk is named as such; anything else is "Error al
+// guardar: " with the failure's text. notSaved ends the sentence: "no se guardó la encuesta".
 QString saveFailureText(const QString &notSaved);

@@ -1,6 +1,7 @@
 #include "breakdown_panel.h"
 
 #include "core/comparison.h"
+#include "core/decimal_text.h"
 #include "core/isg.h"
 #include "core/survey_isi_text.h"
 #include "services/breakdown_chart.h"
@@ -253,7 +254,7 @@ void BreakdownPanel::showBreakdown(const Breakdown &breakdown)
         for (int isi = 1; isi <= 6; ++isi) {
             cells << QString::number(d.count(isi)) + u"\n"_s + percentText(d.percent(isi));
         }
-        cells << comparisonNumber(d.isg) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
+        cells << decimalText(d.isg, 2) << comparisonIntervalText(d) << isgClassLabel(classifyISG(d.isg));
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
             item->setTextAlignment(column == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter));

@@ -29,8 +29,9 @@ QString dialogStyle()
 QPushButton[role="dateButton"] { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;
     padding: 6px 8px; }
 QPushButton[role="dateButton"][dateSet="true"] { color: %4; font-weight: bold; }
-QPushButton[role="dateButton"]:focus, QToolButton[role="clearDates"]:focus { border: 2px solid %4; }
 QToolButton[role="clearDates"] { border: 1px solid transparent; border-radius: 12px; padding: 4px; }
+QPushButton[role="dateButton"]:focus { border: 2px solid %4; padding: 5px 7px; }
+QToolButton[role="clearDates"]:focus { border: 2px solid %4; padding: 3px; }
 QLabel#problemLabel { color: %5; }
 )"_s.arg(Theme::surface.name(), Theme::grey.name(), Theme::separator.name(), Theme::primary.name(),
          Theme::error.name());
@@ -98,9 +99,10 @@ CompareChooserDialog::CompareChooserDialog(QWidget *parent, const QList<Project>
     buttons->addStretch(1);
     for (QPushButton *button : {m_cancel, m_compare}) {
         button->setProperty("role", u"text"_s);
-        button->setAutoDefault(false);
         buttons->addWidget(button);
     }
+    // Enter compares from anywhere but another button, which Enter presses instead.
+    m_compare->setDefault(true);
     m_cancel->setObjectName(u"cancelButton"_s);
     m_compare->setObjectName(u"compareButton"_s);
     column->addLayout(buttons);
@@ -161,7 +163,6 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     row.end->setObjectName(u"endDateButton"_s);
     for (QPushButton *button : {row.start, row.end}) {
         button->setProperty("role", u"dateButton"_s);
-        button->setAutoDefault(false);
     }
     row.clear = new QToolButton(row.widget);
     row.clear->setObjectName(u"clearDatesButton"_s);
@@ -169,10 +170,13 @@ int CompareChooserDialog::addRow(const Project &project, int position)
     row.clear->setIcon(Theme::icon(u"close"_s, Theme::darkGrey));
     row.clear->setToolTip(u"Quitar fechas"_s);
     row.clear->setAccessibleName(u"Quitar fechas de "_s + project.name);
+    // Its room is kept while it is hidden: a row that gets a date keeps its buttons where they were.
+    QSizePolicy clearPolicy = row.clear->sizePolicy();
+    clearPolicy.setRetainSizeWhenHidden(true);
+    row.clear->setSizePolicy(clearPolicy);
     row.again = new QPushButton(u"+ Periodo"_s, row.widget);
     row.again->setObjectName(u"addPeriodButton"_s);
     row.again->setProperty("role", u"text"_s);
-    row.again->setAutoDefault(false);
     row.again->setToolTip(u"Añadir este proyecto otra vez, para otro periodo"_s);
     row.again->setAccessibleName(u"Añadir otro periodo de "_s + project.name);
     placeRow(row);
@@ -198,6 +202,16 @@ int CompareChooserDialog::addRow(const Project &project, int position)
 
     m_rows.insert(position, row);
     m_rowsLayout->insertWidget(position, row.widget);
+    // The date buttons are as wide as a date (in bold) from the start, measured once styled by the dialog: a row
+    // that gets a date keeps its buttons where they were.
+    for (QPushButton *button : {row.start, row.end}) {
+        button->setText(u"00/00/0000"_s);
+        button->setIcon(Theme::icon(u"calendar_today"_s, Theme::primary));
+        button->setProperty("dateSet", true);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->setMinimumWidth(button->sizeHint().width());
+    }
     showDates(m_rows[position]);
     return position;
 }
@@ -270,8 +284,21 @@ QCoro::Task<> CompareChooserDialog::pickDate(QWidget *key, bool start)
     QPointer<CompareChooserDialog> self(this);
     QPointer<QWidget> rowWidget(key);
     int i = rowOf(key);
-    const std::optional<QDate> current = start ? m_rows[i].startDate : m_rows[i].endDate;
-    const std::optional<QDate> chosen = co_await pickFilterDate(this, current);
+    // "Desde" comes before "Hasta" (whose own day is left out), and the calendar opens next to the row's other
+    // date when this one has none yet.
+    std::optional<QDate> current = start ? m_rows[i].startDate : m_rows[i].endDate;
+    std::optional<QDate> earliest;
+    std::optional<QDate> latest;
+    if (start && m_rows[i].endDate) {
+        latest = m_rows[i].endDate->addDays(-1);
+    }
+    if (!start && m_rows[i].startDate) {
+        earliest = m_rows[i].startDate->addDays(1);
+    }
+    if (!current) {
+        current = start ? latest : earliest;
+    }
+    const std::optional<QDate> chosen = co_await pickFilterDate(this, current, earliest, latest);
     if (!self || !rowWidget) {
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
+#include "services/backups.h"
 #include "services/database_transfer.h"
 #include "ui/flows/backup_restore.h"
 #include "ui/flows/compare_flow.h"
@@ -20,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -57,6 +59,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     // A clear button of our own: Qt's looks its icon up in the desktop's icon theme, slow at start-up.
     QAction *clear = m_search->addAction(Theme::icon(u"close"_s, Theme::darkGrey), QLineEdit::TrailingPosition);
     clear->setObjectName(u"clearSearch"_s);
+    // Its text is the name a screen reader gives the button (only the icon is drawn).
+    clear->setText(u"Borrar búsqueda"_s);
     clear->setToolTip(u"Borrar búsqueda"_s);
     clear->setVisible(false);
     connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
@@ -79,6 +83,22 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     m_list->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
     column->addWidget(m_list, 1);
+    m_firstSteps = new QLabel(
+        u"<p><b>Aún no hay proyectos. Primeros pasos:</b></p>"
+        u"<p>1. Pulse «Crear Proyecto» y escriba el nombre del proyecto y sus cinco preguntas.</p>"
+        u"<p>2. Para traer las respuestas de un formulario de Google, elija «Añadir URL de CSV - Google Form» en el "
+        u"menú de la fila del proyecto y pegue el enlace de la hoja publicada; o abra el proyecto y pulse «Nueva "
+        u"Encuesta» para escribir cada encuesta.</p>"
+        u"<p>3. La ayuda, con los pasos para preparar el formulario y su hoja, está en el menú de arriba a la "
+        u"derecha, «Ayuda».</p>"_s,
+        body);
+    m_firstSteps->setObjectName(u"firstStepsHint"_s);
+    m_firstSteps->setTextFormat(Qt::RichText);
+    m_firstSteps->setWordWrap(true);
+    m_firstSteps->setFont(Theme::font(15));
+    m_firstSteps->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_firstSteps->setContentsMargins(4, 8, 4, 0);
+    column->insertWidget(column->indexOf(m_list), m_firstSteps, 1);
     m_create = new SaveButton(u"Crear Proyecto"_s, this);
     m_create->raise();
 
@@ -101,6 +121,8 @@ HomeScreen::HomeScreen(AppContext context, QWidget *parent)
     });
     connect(m_model, &ProjectListModel::rowsBuilt, this, &HomeScreen::updateListFocusPolicy);
     updateListFocusPolicy();
+    connect(context.projects, &ProjectProvider::changed, this, &HomeScreen::showFirstStepsWhileEmpty);
+    showFirstStepsWhileEmpty();
     addLinkFieldEntries(m_model->shown());
 
     _loadDbName();
@@ -154,6 +176,14 @@ void HomeScreen::updateListFocusPolicy()
         m_search->setFocus(Qt::OtherFocusReason);
     }
     m_list->setFocusPolicy(hasRows ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void HomeScreen::showFirstStepsWhileEmpty()
+{
+    // Only before the first project: a search that matches nothing leaves the list empty as it is.
+    const bool none = context().projects->projects().isEmpty();
+    m_firstSteps->setVisible(none);
+    m_list->setVisible(!none);
 }
 
 bool HomeScreen::handleEscape()
@@ -286,6 +316,18 @@ QCoro::Task<> HomeScreen::deleteAfterConfirmation(Project project)
         window(), u"Eliminar Proyecto"_s,
         u"¿Estás seguro de que deseas eliminar el proyecto \""_s + project.name + u"\"?"_s);
     if (!confirmed || !present()) {
+        co_return;
+    }
+    // A copy first: a deleted project can be brought back from it. Without one nothing is deleted.
+    try {
+        co_await Backups::backUpBeforeDelete();
+    } catch (...) {
+        if (present()) {
+            ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        co_return;
+    }
+    if (!present()) {
         co_return;
     }
     // Only a deletion that happened is reported as done.

@@ -8,6 +8,7 @@
 
 class HomeEndDrawer;
 class ProjectListModel;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -55,9 +56,12 @@ private:
     void placeCreateButton();
     void ensureCurrentRow();
     void updateListFocusPolicy();
+    // The first steps stand where the list will be until the first project exists.
+    void showFirstStepsWhileEmpty();
 
     QLineEdit *m_search;
     QListView *m_list;
+    QLabel *m_firstSteps;
     ProjectListModel *m_model;
     SaveButton *m_create;
     HomeEndDrawer *m_drawer = nullptr;

@@ -4,6 +4,7 @@
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "services/backups.h"
 #include "ui/flows/column_map_flow.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/flows/report_export.h"
@@ -698,6 +699,18 @@ QCoro::Task<> ProjectDetailScreen::deleteAfterConfirmation()
     }
     if (!confirmed) {
         self->window()->activateWindow();
+        co_return;
+    }
+    // A copy first: a deleted project can be brought back from it. Without one nothing is deleted.
+    try {
+        co_await Backups::backUpBeforeDelete();
+    } catch (...) {
+        if (self && self->isStillShown()) {
+            ctx.messages->showMessage(u"Error: "_s + describeCurrentFailure());
+        }
+        co_return;
+    }
+    if (!self || !self->isStillShown()) {
         co_return;
     }
     try {

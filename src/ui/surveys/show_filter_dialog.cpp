@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,8 +228,11 @@ QCoro::Task<> SurveyFilterDialog::pickDate(bool start)
     self->showDates();
 }
 
-QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current)
+QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current,
+                                                 std::optional<QDate> earliest, std::optional<QDate> latest)
 {
+    const QDate first = earliest ? std::max(*earliest, kFirstFilterDate) : kFirstFilterDate;
+    const QDate last = std::max(first, latest ? std::min(*latest, kLastFilterDate) : kLastFilterDate);
     auto *picker = new QDialog(parent);
     picker->setObjectName(u"datePickerDialog"_s);
     picker->setWindowTitle(u"Seleccionar fecha"_s);
@@ -239,9 +244,9 @@ QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<
     // Month and day names in Spanish, weeks from Monday, like the rest of the program.
     calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
     calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->setDateRange(kFirstFilterDate, kLastFilterDate);
+    calendar->setDateRange(first, last);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setSelectedDate(current.value_or(QDate::currentDate()));
+    calendar->setSelectedDate(std::clamp(current.value_or(QDate::currentDate()), first, last));
     column->addWidget(calendar);
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"pickerCancelButton"_s, u"text"_s, picker);
     auto *ok = Widgets::dialogButton(u"Aceptar"_s, u"pickerOkButton"_s, u"text"_s, picker);

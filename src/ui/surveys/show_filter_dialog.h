@@ -46,6 +46,8 @@ private:
     QPushButton *m_end = nullptr;
 };
 
-// A calendar limited to kFirstFilterDate..kLastFilterDate that opens on the given day (today when absent).
+// A calendar limited to kFirstFilterDate..kLastFilterDate, and to earliest..latest when given, that opens on the
+// given day (today when absent, brought within the limits).
 // Gives the chosen day, or nothing when closed without a choice.
-QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current);
+QCoro::Task<std::optional<QDate>> pickFilterDate(QWidget *parent, std::optional<QDate> current,
+                                                 std::optional<QDate> earliest = {}, std::optional<QDate> latest = {});

@@ -1,5 +1,6 @@
 #include "ui/surveys/text_field_answer.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -105,6 +106,20 @@ void TextFieldAnswer::fitHeight()
 
 bool TextFieldAnswer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        // As in every other field, Enter moves on to the next one; Shift+Enter starts a new line in the answer.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (enter && modifiers == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+        if (enter && modifiers == Qt::ShiftModifier) {
+            m_edit->insertPlainText(u"\n"_s);
+            return true;
+        }
+    }
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         showFocus(m_edit->hasFocus());
     }

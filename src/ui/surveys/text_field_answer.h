@@ -5,7 +5,8 @@
 class QPlainTextEdit;
 
 // One open question: a framed, filled text box with the question as its label and an empty hint. It shows
-// one line and grows with its text up to three, then scrolls. Tab leaves it; Enter starts a new line.
+// one line and grows with its text up to three, then scrolls. Tab and Enter leave it; Shift+Enter starts a new
+// line.
 class TextFieldAnswer final : public QuestionBox
 {
     Q_OBJECT

@@ -61,10 +61,10 @@ void DialogBarrier::fitToWindow(QDialog *dialog, int minWidth, std::function<voi
     }
     barrier->m_minWidth = minWidth;
     barrier->m_beforeSizing = std::move(beforeSizing);
-    barrier->fit();
+    barrier->fit(dialog->isVisible());
 }
 
-void DialogBarrier::fit()
+void DialogBarrier::fit(bool keepTop)
 {
     QDialog *open = dialog();
     if (open == nullptr || m_minWidth < 0) {
@@ -94,9 +94,16 @@ void DialogBarrier::fit()
     }
     open->resize(width, height);
     if (open->isVisible() && window != nullptr) {
-        // Kept centred over the window it belongs to.
+        // Kept centred over the window it belongs to, or, grown by its own content, with its top where it was
+        // unless its bottom would then leave the window.
         const QPoint centre = window->mapToGlobal(window->rect().center());
-        open->move(centre - QPoint(width / 2, height / 2));
+        QPoint topLeft = centre - QPoint(width / 2, height / 2);
+        if (keepTop) {
+            const int highest = window->mapToGlobal(QPoint(0, kWindowMargin)).y();
+            const int lowest = window->mapToGlobal(QPoint(0, window->height() - kWindowMargin)).y() - height;
+            topLeft.setY(qMax(highest, qMin(open->y(), lowest)));
+        }
+        open->move(topLeft);
     }
 }
 

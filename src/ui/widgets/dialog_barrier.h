@@ -24,7 +24,8 @@ public:
     // Sizes an installed dialog to its natural width, at least minWidth, but never wider than its parent window
     // less a margin on each side, so its text wraps instead of running past the window; fitted again when the
     // window is resized while the dialog is open. beforeSizing hears the room there is, to rearrange rows that
-    // would not fit.
+    // would not fit. Fitted again while shown (its content grew), the dialog keeps its top where it is, so nothing
+    // the user aims at moves; shown or when the window is resized, it is centred over the window.
     static void fitToWindow(QDialog *dialog, int minWidth, std::function<void(int room)> beforeSizing = {});
 
     static constexpr int kWindowMargin = 24;
@@ -41,7 +42,7 @@ private:
     // is where it was (also after a click outside, which on its way focused what it hit). Done here, not left to
     // a window manager, which may be absent.
     void giveKeyboardBack();
-    void fit();
+    void fit(bool keepTop = false);
     // The dialog, or nothing once it is gone or being torn down (its children, this barrier among them, go
     // while it is already no more than a QWidget).
     QDialog *dialog() const;

@@ -3,6 +3,8 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/wrapping_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
@@ -14,6 +16,34 @@ namespace {
 constexpr int kPadH = 16;
 constexpr int kPadV = 12;
 
+// To a screen reader the band is an alert whose name is the message it shows.
+class MessageBarAccessible final : public QAccessibleWidget
+{
+public:
+    explicit MessageBarAccessible(MessageBar *bar)
+        : QAccessibleWidget(bar, QAccessible::AlertMessage)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            return static_cast<const MessageBar *>(widget())->currentText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *messageBarAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(MessageBar::staticMetaObject.className())) {
+        if (auto *bar = qobject_cast<MessageBar *>(object)) {
+            return new MessageBarAccessible(bar);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 MessageBar::MessageBar(QWidget *window)
@@ -22,6 +52,11 @@ MessageBar::MessageBar(QWidget *window)
     , m_timer(new QTimer(this))
     , m_background(Theme::messageBackground)
 {
+    static const bool accessibleAsAlert = [] {
+        QAccessible::installFactory(&messageBarAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsAlert);
     setObjectName(u"messageBar"_s);
     // The band paints itself (paintEvent), so no style-sheet rule can take its background over.
     setFocusPolicy(Qt::NoFocus);
@@ -73,6 +108,11 @@ void MessageBar::showNext()
     raise();
     update();
     m_timer->start(message.durationMs);
+    // A screen reader announces the message as it appears, not only a reader that happens to look at the band.
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
     Q_EMIT occupiedHeightChanged();
     Q_EMIT messageShown(message.text);
 }
