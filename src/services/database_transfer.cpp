@@ -142,6 +142,33 @@ void checkTamselDatabase(const QString &path)
     }
 }
 
+void copyChosenFile(const QString &chosenPath, const QString &target)
+{
+    try {
+        try {
+            DatabaseCopy::copyFile(chosenPath, target);
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::exception &error) {
+            if (DatabaseCopy::isInUse(error)) {
+                throw Failure(
+                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
+            }
+            if (isEngineCorruption(error)) {
+                throw Failure(u"La base de datos elegida está dañada"_s);
+            }
+            if (isEngineNotADatabase(error)) {
+                throw Failure(kNotOurs);
+            }
+            throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
+        }
+        checkTamselDatabase(target);
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+}
+
 namespace {
 
 struct ImportPlan
@@ -183,34 +210,12 @@ ImportPlan planImport(const QString &chosenPath)
 // The slow part, safe on a worker: nothing here touches the preferences or the open connection.
 void copyCheckAndBackUp(const ImportPlan &plan)
 {
+    copyChosenFile(plan.chosenPath, plan.target);
     try {
-        try {
-            DatabaseCopy::copyFile(plan.chosenPath, plan.target);
-        } catch (const Failure &) {
-            throw;
-        } catch (const std::exception &error) {
-            if (DatabaseCopy::isInUse(error)) {
-                throw Failure(
-                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
-            }
-            if (isEngineCorruption(error)) {
-                throw Failure(u"La base de datos elegida está dañada"_s);
-            }
-            if (isEngineNotADatabase(error)) {
-                throw Failure(kNotOurs);
-            }
-            throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
-        }
-        checkTamselDatabase(plan.target);
-        try {
-            Backups::backUpFile(plan.currentPath);
-        } catch (const std::exception &error) {
-            throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s
-                          + describeFailure(error));
-        }
-    } catch (...) {
+        Backups::backUpFile(plan.currentPath);
+    } catch (const std::exception &error) {
         QFile::remove(plan.target);
-        throw;
+        throw Failure(u"No se pudo hacer la copia de seguridad de la base de datos en uso: "_s + describeFailure(error));
     }
 }
 
