@@ -376,7 +376,7 @@ private Q_SLOTS:
         chooseCombine();
         QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) != nullptr);
         QCOMPARE(previewRows(), (QStringList {u"Estudio|2|1|0|0"_s, u"Aula B (nuevo)|1|0|0|0"_s}));
-        saveShot(h->app.get(), u"combine-preview"_s);
+        saveShot(findDialog(u"combinePreviewDialog"_s), u"combine-preview"_s);
         findDialog(u"combinePreviewDialog"_s)->findChild<QPushButton *>(u"cancelButton"_s)->click();
         QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) == nullptr);
         QApplication::processEvents();

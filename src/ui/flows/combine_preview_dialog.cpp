@@ -93,8 +93,13 @@ CombinePreviewDialog::CombinePreviewDialog(QWidget *parent, const CombineSummary
     // Up to six rows without scrolling; a file of many projects scrolls inside.
     m_table->ensurePolished();
     const int shown = int(qMin<qsizetype>(qMax<qsizetype>(summary.projects.size(), 1), 6));
-    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height()
-                              + shown * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth());
+    const int rowsHeight = m_table->horizontalHeader()->sizeHint().height()
+        + shown * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth();
+    m_table->setMinimumHeight(rowsHeight);
+    // No empty band below a short list.
+    if (summary.projects.size() <= 6) {
+        m_table->setMaximumHeight(rowsHeight);
+    }
     column->addWidget(m_table);
 
     const QStringList lines = details(summary);
