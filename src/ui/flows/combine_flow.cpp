@@ -1,5 +1,6 @@
 #include "ui/flows/combine_flow.h"
 
+#include "core/failure.h"
 #include "platform/platform_services.h"
 #include "services/backups.h"
 #include "services/database_combine.h"
@@ -57,6 +58,10 @@ QCoro::Task<std::optional<Outcome>> chooseAndCombine(QWidget *window, PlatformSe
         co_return std::nullopt;
     }
 
+    // A database imported or restored meanwhile is now the one in use: the combine previewed another.
+    if (helper.databasePath() != databasePath) {
+        throw Failure(u"La base de datos en uso cambió mientras se revisaba el archivo; vuelva a combinarlo"_s);
+    }
     const DatabaseCombine::Source source = seen->source;
     const qint64 total = source.surveys;
     // A "Cancelar" pressed after the commit comes too late: what was stored is told, not a cancellation.
