@@ -5,12 +5,17 @@
 //                                                127.0.0.1 and from a file, each into an empty project
 //        bench_import groups [responses] [runs]  an import with three group columns against one without, and
 //                                                the breakdown of the first by a field of eight values
+//        bench_import combine [responses] [runs] a collector's file of that many new surveys combined into a
+//                                                database of as many (preview and commit), against the same number
+//                                                of responses imported from the sheet into the same database
 #include "bench_support.h"
 #include "core/ulid.h"
 #include "services/csv_reader.h"
+#include "services/database_combine.h"
 #include "services/google_sheets_service.h"
 #include "services/group_breakdown.h"
 #include "sheet_maker.h"
+#include "storage/database_copy.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
 #include "support/gui_harness.h"
@@ -19,6 +24,7 @@
 #include "support/sheet_server.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -192,6 +198,62 @@ int groups(int responses, int runs)
     return 0;
 }
 
+int combineAgainstSheet(int responses, int runs)
+{
+    FakePlatform platform;
+    resetDatabase(platform);
+    DatabaseHelper &db = DatabaseHelper::instance();
+    const Project here = sampleProject(u"Aquí"_s);
+    db.insertProject(here);
+    db.runTransaction([&](SQLite::Database &c) { DatabaseHelper::insertSurveys(c, spreadSurveys(here.id, responses)); });
+    const QString base = db.databasePath();
+    QTemporaryDir folder;
+    // The collector's file: the same project, with as many surveys of its own (none of them here).
+    const QString collector = QDir(folder.path()).filePath(u"aula.db"_s);
+    DatabaseCopy::copyFile(base, collector);
+    {
+        SQLite::Database file(collector.toStdString(), SQLite::OPEN_READWRITE);
+        file.exec("DELETE FROM surveys");
+        SQLite::Transaction transaction(file);
+        DatabaseHelper::insertSurveys(file, spreadSurveys(here.id, responses, 1));
+        transaction.commit();
+    }
+    db.close();
+    SheetServer server;
+    server.serveCsv(u"/pub"_s, makeSheet(responses));
+    const QString url = server.url(u"/pub"_s).toString();
+    // Each measure on a fresh copy of the same database of `responses` surveys.
+    const auto freshCopy = [&db, &base, &platform](const QString &name) {
+        db.close();
+        const QString path = QDir(platform.documentsFolder()).filePath(name);
+        DatabaseCopy::copyFile(base, path);
+        db.adoptName(name);
+        db.database();
+        return path;
+    };
+    for (int r = 0; r < runs; ++r) {
+        freshCopy(u"hoja%1.db"_s.arg(r));
+        const Project fromSheet = sampleProject(u"Hoja"_s);
+        db.insertProject(fromSheet);
+        std::printf("import_sheet_into %.3f\n",
+                    timeMs([&] { runSync(GoogleSheetsService::importSurveysFromCSV(url, fromSheet.id)); }));
+        const QString target = freshCopy(u"combinar%1.db"_s.arg(r));
+        CombineSummary summary;
+        std::printf("combine %.3f\n", timeMs([&] {
+                        const DatabaseCombine::Preview seen = DatabaseCombine::preview(collector, target);
+                        summary = DatabaseCombine::combine(seen.source, target, false);
+                    }));
+        if (summary.added() != responses) {
+            std::fprintf(stderr, "combine added %lld of %d\n", qlonglong(summary.added()), responses);
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    db.close();
+    db.setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -213,6 +275,9 @@ int main(int argc, char *argv[])
     if (mode == u"groups"_s) {
         return groups(responses, runs);
     }
-    std::fprintf(stderr, "uso: bench_import reads|parse|file|groups [respuestas] [veces]\n");
+    if (mode == u"combine"_s) {
+        return combineAgainstSheet(responses, runs);
+    }
+    std::fprintf(stderr, "uso: bench_import reads|parse|file|groups|combine [respuestas] [veces]\n");
     return 2;
 }

@@ -1,6 +1,8 @@
 #include "core/ulid.h"
 #include "services/backups.h"
+#include "storage/database_copy.h"
 #include "storage/database_helper.h"
+#include "storage/row_codec.h"
 #include "storage/database_names.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -364,6 +367,79 @@ private Q_SLOTS:
         QCOMPARE(shownNames(home()->model()), QStringList {u"Mío"_s});
         QCOMPARE(DatabaseHelper::instance().getProjects().size(), 1);
         QCOMPARE(QDir(h->platform.documentsFolder()).entryList(QDir::Files), filesBefore);
+    }
+
+    void combineFromTheDrawer()
+    {
+        // Here: the study with one survey. The collector's file: a copy of it with two more surveys of the study,
+        // and a project of its own with one.
+        const Project study = sampleProject(u"Estudio"_s);
+        h->projects->addProject(study);
+        DatabaseHelper &db = DatabaseHelper::instance();
+        db.insertSurvey(sampleSurvey(study.id));
+        const QString file = QDir(outside.path()).filePath(u"aula_b.db"_s);
+        DatabaseCopy::copyFile(db.databasePath(), file);
+        const Project own = sampleProject(u"Aula B"_s);
+        {
+            SQLite::Database collector(file.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement insert(collector, RowCodec::insertSql(RowCodec::Table::Projects, false));
+            RowCodec codec;
+            codec.bind(insert, own);
+            insert.exec();
+            DatabaseHelper::insertSurveys(collector, {sampleSurvey(study.id, 2), sampleSurvey(study.id, 3),
+                                                      sampleSurvey(own.id, 1, 2)});
+        }
+        const auto chooseCombine = [this, &file] {
+            h->platform.nextOpenFile = file;
+            h->app->findChild<QToolButton *>(u"drawerButton"_s)->click();
+            auto *entry = home()->drawer()->findChild<QPushButton *>(u"combineEntryButton"_s);
+            QVERIFY(entry != nullptr);
+            QCOMPARE(entry->text(), u"Combinar con otra Base de Datos"_s);
+            entry->click();
+            QVERIFY(!home()->drawer()->isOpen());
+        };
+        const auto previewRows = [] {
+            QStringList rows;
+            auto *table = findDialog(u"combinePreviewDialog"_s)->findChild<QTableWidget *>(u"combineTable"_s);
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    cells << table->item(r, c)->text();
+                }
+                rows << cells.join(u'|');
+            }
+            return rows;
+        };
+
+        // Cancelled at the preview: nothing changes, nothing is told.
+        chooseCombine();
+        QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) != nullptr);
+        QCOMPARE(previewRows(), (QStringList {u"Estudio|2|1|0|0"_s, u"Aula B (nuevo)|1|0|0|0"_s}));
+        saveShot(findDialog(u"combinePreviewDialog"_s), u"combine-preview"_s);
+        findDialog(u"combinePreviewDialog"_s)->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) == nullptr);
+        QApplication::processEvents();
+        QVERIFY(h->messages.isEmpty());
+        QCOMPARE(db.getSurveysByProject(study.id).size(), 1);
+
+        chooseCombine();
+        QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) != nullptr);
+        findDialog(u"combinePreviewDialog"_s)->findChild<QPushButton *>(u"combineButton"_s)->click();
+        QTRY_COMPARE(h->messages, QStringList {u"Se añadieron 3 encuestas a 2 proyectos; 1 ya estaba"_s});
+        QCOMPARE(shownNames(home()->model()).size(), 2);
+        QVERIFY(shownNames(home()->model()).contains(u"Aula B"_s));
+        QCOMPARE(db.getSurveysByProject(study.id).size(), 3);
+        QCOMPARE(db.getSurveysByProject(own.id).size(), 1);
+
+        // The same file again adds nothing.
+        chooseCombine();
+        QTRY_VERIFY(findDialog(u"combinePreviewDialog"_s) != nullptr);
+        QCOMPARE(previewRows(), (QStringList {u"Estudio|0|3|0|0"_s, u"Aula B|0|1|0|0"_s}));
+        QVERIFY(findDialog(u"combinePreviewDialog"_s)->findChild<QLabel *>(u"nothingNewLabel"_s) != nullptr);
+        findDialog(u"combinePreviewDialog"_s)->findChild<QPushButton *>(u"combineButton"_s)->click();
+        QTRY_COMPARE(h->messages.size(), 2);
+        QCOMPARE(h->messages.last(), u"No se añadió ninguna encuesta; 4 ya estaban"_s);
+        QCOMPARE(db.getSurveysByProject(study.id).size(), 3);
     }
 
     void exportWritesTheFile()

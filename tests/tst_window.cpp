@@ -276,16 +276,17 @@ private Q_SLOTS:
         QTest::keyClick(menu, Qt::Key_Return); // Enter presses the focused button
         QVERIFY(drawer->isOpen());
         const QList<QWidget *> entries = drawer->focusableEntries();
-        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.size(), 7);
         QCOMPARE(focused()->objectName(), u"exportEntryButton"_s);
         // Tab goes round the entries, in the order they stand, and never reaches the screen below.
-        QCOMPARE(entries.at(3)->objectName(), u"compareEntryButton"_s);
-        for (int i = 1; i <= 12; ++i) {
+        QCOMPARE(entries.at(2)->objectName(), u"combineEntryButton"_s);
+        QCOMPARE(entries.at(4)->objectName(), u"compareEntryButton"_s);
+        for (int i = 1; i <= 14; ++i) {
             QTest::keyClick(focused(), Qt::Key_Tab);
-            QCOMPARE(focused(), entries.at(i % 6));
+            QCOMPARE(focused(), entries.at(i % 7));
         }
         QTest::keyClick(focused(), Qt::Key_Backtab);
-        QCOMPARE(focused(), entries.at(5));
+        QCOMPARE(focused(), entries.at(6));
         // Typing does not reach the hidden search field.
         QTest::keyClicks(focused(), u"abc"_s);
         QCOMPARE(home()->findChild<QLineEdit *>(u"searchField"_s)->text(), QString());

@@ -147,6 +147,33 @@ void checkTamselDatabase(const QString &path)
     }
 }
 
+void copyChosenFile(const QString &chosenPath, const QString &target)
+{
+    try {
+        try {
+            DatabaseCopy::copyFile(chosenPath, target);
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::exception &error) {
+            if (DatabaseCopy::isInUse(error)) {
+                throw Failure(
+                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
+            }
+            if (isEngineCorruption(error)) {
+                throw Failure(u"La base de datos elegida está dañada"_s);
+            }
+            if (isEngineNotADatabase(error)) {
+                throw Failure(kNotOurs);
+            }
+            throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
+        }
+        checkTamselDatabase(target);
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+}
+
 namespace {
 
 // The file an import copies into until it is adopted: "<new name>.partial", so that a copy killed midway is
@@ -197,25 +224,9 @@ ImportPlan planImport(const QString &chosenPath, bool restoring)
 // The slow part, safe on a worker: nothing here touches the preferences or the open connection.
 void copyCheckAndBackUp(const ImportPlan &plan)
 {
+    // Copied and checked as a combine copies and checks a file, under the name that marks it unfinished.
+    copyChosenFile(plan.chosenPath, plan.pending());
     try {
-        try {
-            DatabaseCopy::copyFile(plan.chosenPath, plan.pending());
-        } catch (const Failure &) {
-            throw;
-        } catch (const std::exception &error) {
-            if (DatabaseCopy::isInUse(error)) {
-                throw Failure(
-                    u"La base de datos elegida está en uso por otro programa; ciérrela e inténtelo de nuevo"_s);
-            }
-            if (isEngineCorruption(error)) {
-                throw Failure(u"La base de datos elegida está dañada"_s);
-            }
-            if (isEngineNotADatabase(error)) {
-                throw Failure(kNotOurs);
-            }
-            throw Failure(u"No se pudo copiar el archivo: "_s + describeFailure(error));
-        }
-        checkTamselDatabase(plan.pending());
         try {
             Backups::backUpFile(plan.currentPath);
         } catch (const std::exception &error) {

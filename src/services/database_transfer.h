@@ -10,6 +10,10 @@ namespace DatabaseTransfer {
 // Fails with a clear message unless the file is an intact database this program can use as it is: version
 // 1 or 2, exactly the tables and columns of that version and nothing else of its own, every record readable.
 void checkTamselDatabase(const QString &path);
+// A consistent copy of a file the user chose (committed data only, whatever its journal mode or another program's
+// writing), checked as above: what an import adopts and a combine reads. Refused with the same messages; on any
+// failure the copy is removed.
+void copyChosenFile(const QString &chosenPath, const QString &target);
 
 // Copies the chosen file into the documents folder under a new name (a consistent copy through the engine,
 // committed data only, under a temporary name until it is adopted), checks the copy, backs up the database in

@@ -122,6 +122,19 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
                u"mantener el proyecto sincronizado."_s,
             12, QFont::Normal, true);
 
+    s = addSection(u"¿Cómo reunir las encuestas de varios equipos?"_s, u"severalComputers"_s);
+    addText(s, u"1. Cree los proyectos en un solo equipo y, con \"Exportar Base de Datos\", entregue una copia a cada "
+               u"persona que recoja encuestas: así todos trabajan con los mismos proyectos."_s);
+    addText(s, u"2. Cada persona escribe o importa sus encuestas en su equipo y, al terminar, exporta su base de datos "
+               u"y la entrega."_s);
+    addText(s, u"3. En el equipo que reúne el estudio, elija \"Combinar con otra Base de Datos\" en el menú de opciones "
+               u"y abra cada archivo recibido. Antes de cambiar nada se muestra, por proyecto, qué se añadirá; antes "
+               u"de combinar se hace una copia de seguridad."_s);
+    addText(s, u"Nota: Combinar dos veces el mismo archivo no añade nada. Una encuesta con otro ID pero la misma fecha y "
+               u"respuestas que una de este equipo (la misma respuesta escrita o importada dos veces) se omite salvo "
+               u"que la marque; si tiene el mismo ID y distinto contenido, se conserva la de este equipo."_s,
+            12, QFont::Normal, true);
+
     list->addStretch(1);
 }
 

@@ -3,9 +3,11 @@
 #include "core/failure.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
+#include "providers/survey_provider.h"
 #include "services/backups.h"
 #include "services/database_transfer.h"
 #include "ui/flows/backup_restore.h"
+#include "ui/flows/combine_flow.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/home_end_drawer.h"
@@ -145,6 +147,9 @@ HomeEndDrawer *HomeScreen::drawer()
             QPointer<HomeScreen> self(this);
             CompareFlow::start(this, [self] { return !self.isNull() && self->isVisible(); }, this->context(), {});
         });
+        // Beside the import: both bring another database file in, one in place of this one, one into it.
+        m_drawer->insertEntry(2, u"Combinar con otra Base de Datos"_s, u"merge"_s, u"combineEntryButton"_s,
+                              [this] { _combineDatabase(); });
         m_drawer->setDatabaseName(m_shownDbName);
     }
     return m_drawer;
@@ -374,6 +379,28 @@ QCoro::Task<> HomeScreen::_importDatabase()
     } catch (...) {
         if (self) {
             ctx.messages->showMessage(u"Error al importar: "_s + describeCurrentFailure());
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::_combineDatabase()
+{
+    QPointer<HomeScreen> self(this);
+    AppContext ctx = context();
+    try {
+        const std::optional<CombineFlow::Outcome> outcome = co_await CombineFlow::chooseAndCombine(window(), ctx.platform);
+        if (!outcome || !self) {
+            co_return;
+        }
+        if (outcome->stored) {
+            ctx.projects->clear();
+            ctx.projects->loadProjects();
+            ctx.surveys->notifyListeners();
+        }
+        ctx.messages->showMessage(outcome->message);
+    } catch (...) {
+        if (self) {
+            ctx.messages->showMessage(u"Error al combinar: "_s + describeCurrentFailure());
         }
     }
 }

@@ -37,6 +37,8 @@ public:
 
     // The drawer's database actions; they run without the screen waiting for them.
     QCoro::Task<> _importDatabase();
+    // Adds what another database file (a collector's) has and this one lacks, after a preview.
+    QCoro::Task<> _combineDatabase();
     QCoro::Task<> _exportDatabase();
     QCoro::Task<> _restoreBackup();
     void _loadDbName();
