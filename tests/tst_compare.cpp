@@ -200,6 +200,8 @@ private Q_SLOTS:
                                       QDate(calendar->yearShown(), calendar->monthShown(), 1).toString(u"yyyy-MM"_s)};
             picker->findChild<QPushButton *>(u"pickerCancelButton"_s)->click();
             [&] { QTRY_VERIFY(findDialog(u"datePickerDialog"_s) == nullptr); }();
+            // The row's wait for its picker has ended once the keyboard is back on its button.
+            [&] { QTRY_VERIFY(button->hasFocus()); }();
             return limits;
         };
         QCOMPARE(pickerLimits(startButton), (QStringList {u"2020-01-01"_s, u"2023-12-31"_s, u"2023-12"_s}));
