@@ -194,6 +194,13 @@ private Q_SLOTS:
         QTest::newRow("answer") << QByteArray("1/1/2024 0:00,Sí,Quizás,Muy buena,a,b")
                                 << u"respuesta no válida: Quizás"_s;
         QTest::newRow("columns") << QByteArray("1/1/2024 0:00,Sí,Sí,Muy buena") << u"faltan columnas"_s;
+        // A day the month does not have is no date in a file (the published sheet carries it into March).
+        QTest::newRow("31 February") << QByteArray("31/02/2024 10:00,Sí,Sí,Muy buena,a,b") << u"fecha no válida"_s;
+        QTest::newRow("hour 24") << QByteArray("1/3/2024 24:00,Sí,Sí,Muy buena,a,b") << u"fecha no válida"_s;
+        QTest::newRow("empty answer") << QByteArray("1/1/2024 0:00,Sí,,Muy buena,a,b")
+                                      << u"respuesta no válida: (vacía)"_s;
+        QTest::newRow("NUL in an answer") << QByteArray("1/1/2024 0:00,Sí,Sí,Muy buena,a\0b,c", 37)
+                                          << u"contiene un carácter nulo"_s;
     }
 
     void skipReasons()
@@ -247,7 +254,7 @@ private Q_SLOTS:
         summary = import(writeFile(u"f.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n1/1/2024 0:00,Sí,Sí,Muy buena,a,b\r\n"
                                                "1/1/2024,Sí,Sí,Muy buena,a,b\r\n"));
         QCOMPARE(ResponseFile::outcomeMessage(summary, u"f.csv"_s),
-                 u"Se importó 1 respuesta de f.csv; 1 fila no se pudo leer (la primera: fila 3, fecha no válida)"_s);
+                 u"Se importó 1 respuesta de f.csv; 1 fila no se pudo leer (fila 3, fecha no válida)"_s);
     }
 
     // The entries of the home row menu and of the project screen's menu: the file picked, the outcome in the
@@ -266,8 +273,8 @@ private Q_SLOTS:
         h.platform.nextOpenFile = first;
         rowMenu->findChild<QAction *>(u"importFileAction"_s)->trigger();
         QTRY_COMPARE(h.messages.size(), 1);
-        QCOMPARE(h.messages.last(), u"Se importó 1 respuesta de respuestas.csv; 1 fila no se pudo leer (la primera: "
-                                    u"fila 3, fecha no válida)"_s);
+        QCOMPARE(h.messages.last(), u"Se importó 1 respuesta de respuestas.csv; 1 fila no se pudo leer (fila 3, "
+                                    u"fecha no válida)"_s);
         QVERIFY(h.platform.lastOpenFilter.contains(u"*.csv"_s));
         delete rowMenu;
 

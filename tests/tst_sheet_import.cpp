@@ -184,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(import(u"/three"_s), QString());
         QCOMPARE(stored().size(), 1);
         m_server->serveRedirectChain(u"/six"_s, 6, sheet("2/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"));
-        QCOMPARE(import(u"/six"_s), u"Error al descargar CSV"_s);
+        // More than five redirects: the program's own words for it, not the generic failure.
+        QCOMPARE(import(u"/six"_s), u"El servidor redirigió demasiadas veces"_s);
         QCOMPARE(stored().size(), 1);
 
         m_server->serveCsv(u"/latin1"_s, sheet("3/1/2024 10:00:00,S\xed,S\xed,Muy buena,a,b\r\n"));

@@ -267,6 +267,10 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         // Only the transfer timeout cancels a download: the server went silent.
         throw Failure(u"El servidor dejó de responder durante la descarga"_s);
     }
+    // A redirect loop ends on a redirect's status: its own words, not the generic failure.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::InsecureRedirectError) {
+        throw Failure(networkFailureText(reply->error()));
+    }
     if (reply->error() != QNetworkReply::NoError && (!gotStatus || status.toInt() == 200)) {
         // No answer at all, or an answer cut off.
         throw Failure(networkFailureText(reply->error()));
@@ -490,7 +494,9 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
             if (!skipping) {
                 throw;
             }
-            throw SkippedRow {u"respuesta no válida: "_s + quotedInMessage(Utf8Text::toQString(cells[column]))};
+            throw SkippedRow {u"respuesta no válida: "_s
+                              + (cells[column].empty() ? u"(vacía)"_s
+                                                       : quotedInMessage(Utf8Text::toQString(cells[column])))};
         }
     };
     const auto openAnswer = [&layout](const CsvReader::Utf8Row &cells, int which) {
@@ -572,6 +578,12 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
                         throw Failure(u"Fila incompleta: "_s + quotedInMessage(texts.join(u',')));
                     }
                     throw SkippedRow {u"faltan columnas"_s};
+                }
+                // A NUL inside a cell is no text a person typed, and would cut the answer short in other programs.
+                if (skipping && std::any_of(cells.cbegin(), cells.cend(), [](std::string_view cell) {
+                        return cell.find('\0') != std::string_view::npos;
+                    })) {
+                    throw SkippedRow {u"contiene un carácter nulo"_s};
                 }
                 Utf8Text::assign(timeText, cells[size_t(layout.timestamp)]);
                 const std::optional<DateTime> when = readResponseTimestamp(timeText, reading.timestamps);

@@ -129,9 +129,10 @@ QString outcomeMessage(const ImportSummary &summary, const QString &fileName)
         message = u"No hay respuestas nuevas en "_s + fileName;
     }
     if (summary.unreadable > 0) {
+        // "la primera" only when there are others.
         message += u"; "_s + plural(summary.unreadable, u"fila no se pudo leer"_s, u"filas no se pudieron leer"_s)
-            + u" (la primera: fila "_s + QString::number(summary.firstUnreadableRow) + u", "_s
-            + summary.firstUnreadableReason + u')';
+            + (summary.unreadable == 1 ? u" (fila "_s : u" (la primera: fila "_s)
+            + QString::number(summary.firstUnreadableRow) + u", "_s + summary.firstUnreadableReason + u')';
     }
     return message;
 }

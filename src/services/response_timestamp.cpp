@@ -73,6 +73,11 @@ std::optional<DateTime> readResponseTimestamp(const QString &text, const Respons
     qint64 fields[6] {};
     bool fits = true;
     if (matchSheetForm(text, rules, fields, fits)) {
+        const bool exact = QDate::isValid(int(fields[2]), int(fields[1]), int(fields[0])) && fields[3] < 24
+                           && fields[4] < 60 && fields[5] < 60;
+        if (rules.exactFields && fits && !exact) {
+            return std::nullopt;
+        }
         if (fits) {
             const DateTime result =
                 DateTime::fromLenientFields(fields[2], fields[1], fields[0], fields[3], fields[4], fields[5]);
