@@ -46,7 +46,8 @@ inline QByteArray makeGroupSheet(int responses, bool withGroups)
         csv += QByteArray(",") + q1[i % 3] + "," + q1[i / 3 % 3] + "," + q3[i / 9 % 6]
             + ",\"Respuesta abierta, número " + QByteArray::number(i) + "\",sugerencia";
         if (withGroups) {
-            csv += QByteArray(",") + sex[i / 7 % 2] + "," + year[i / 11 % 5] + ",Grupo " + QByteArray::number(i / 13 % 8);
+            csv += QByteArray(",") + sex[i / 7 % 2] + "," + year[i / 11 % 5] + ",Grupo "
+                + QByteArray::number(i / 13 % 8);
         }
         csv += "\r\n";
     }

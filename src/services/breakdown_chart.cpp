@@ -68,7 +68,8 @@ void paintBreakdownChart(QPainter &painter, const QRectF &rect, const Breakdown 
         const QRectF place = legend[isi - 1].translated(rect.topLeft());
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(BrandColors::isiCategory[isi - 1]));
-        painter.drawRoundedRect(QRectF(place.left(), place.top() + (place.height() - swatch) / 2, swatch, swatch), 2, 2);
+        const QRectF box(place.left(), place.top() + (place.height() - swatch) / 2, swatch, swatch);
+        painter.drawRoundedRect(box, 2, 2);
         painter.setPen(style.text);
         painter.drawText(QRectF(place.left() + swatch + metrics.horizontalAdvance(u'M') / 2, place.top(),
                                 place.width(), place.height()),

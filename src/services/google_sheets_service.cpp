@@ -268,7 +268,8 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         throw Failure(u"El servidor dejó de responder durante la descarga"_s);
     }
     // A redirect loop ends on a redirect's status: its own words, not the generic failure.
-    if (reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::InsecureRedirectError) {
+    if (reply->error() == QNetworkReply::TooManyRedirectsError
+        || reply->error() == QNetworkReply::InsecureRedirectError) {
         throw Failure(networkFailureText(reply->error()));
     }
     if (reply->error() != QNetworkReply::NoError && (!gotStatus || status.toInt() == 200)) {
@@ -379,7 +380,7 @@ std::string_view trimmedCell(std::string_view cell)
 class GroupEncoder
 {
 public:
-    GroupEncoder(const SheetLayout &layout)
+    explicit GroupEncoder(const SheetLayout &layout)
         : m_columns(layout.groupColumns)
     {
         for (const QString &name : layout.groupNames) {
@@ -543,94 +544,95 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
         }
     };
     try {
-    CsvReader::forEachRow(
-        QByteArrayView(utf8),
-        [&](const CsvReader::Utf8Row &cells) {
-            ++rowNumber;
-            if (rowNumber == 1) {
-                for (const std::string_view cell : cells) {
-                    headings << Utf8Text::toQString(cell);
-                }
-                if (projectRecord) {
-                    layout = SheetColumns::resolve(headings, *projectRecord, savedChoice);
-                }
-                if (skipping && !layout.byHeading && cells.size() < kColumns) {
-                    throw Failure(u"El archivo no tiene las columnas esperadas: marca temporal, las tres respuestas "
-                                  u"cerradas y las dos abiertas, en ese orden"_s);
-                }
-                requiredCells = layout.requiredCells();
-                groups.emplace(layout);
-                return;
-            }
-            // A file saved from a spreadsheet often ends in rows of empty cells; they hold no response.
-            if (skipping && std::all_of(cells.cbegin(), cells.cend(), [](std::string_view c) { return c.empty(); })) {
-                return;
-            }
-            ++summary.dataRows;
-            samples.take(cells);
-            try {
-                if (int(cells.size()) < requiredCells) {
-                    if (!skipping) {
-                        QStringList texts;
-                        for (const std::string_view cell : cells) {
-                            texts.append(Utf8Text::toQString(cell));
-                        }
-                        throw Failure(u"Fila incompleta: "_s + quotedInMessage(texts.join(u',')));
+        CsvReader::forEachRow(
+            QByteArrayView(utf8),
+            [&](const CsvReader::Utf8Row &cells) {
+                ++rowNumber;
+                if (rowNumber == 1) {
+                    for (const std::string_view cell : cells) {
+                        headings << Utf8Text::toQString(cell);
                     }
-                    throw SkippedRow {u"faltan columnas"_s};
-                }
-                // A NUL inside a cell is no text a person typed, and would cut the answer short in other programs.
-                if (skipping && std::any_of(cells.cbegin(), cells.cend(), [](std::string_view cell) {
-                        return cell.find('\0') != std::string_view::npos;
-                    })) {
-                    throw SkippedRow {u"contiene un carácter nulo"_s};
-                }
-                Utf8Text::assign(timeText, cells[size_t(layout.timestamp)]);
-                const std::optional<DateTime> when = readResponseTimestamp(timeText, reading.timestamps);
-                if (!when) {
-                    throw SkippedRow {u"fecha no válida"_s};
-                }
-                if (isStored(*when)) {
-                    ++summary.known;
+                    if (projectRecord) {
+                        layout = SheetColumns::resolve(headings, *projectRecord, savedChoice);
+                    }
+                    if (skipping && !layout.byHeading && cells.size() < kColumns) {
+                        throw Failure(u"El archivo no tiene las columnas esperadas: marca temporal, las tres "
+                                      u"respuestas cerradas y las dos abiertas, en ese orden"_s);
+                    }
+                    requiredCells = layout.requiredCells();
+                    groups.emplace(layout);
                     return;
                 }
-                RowCodec::SurveyTexts survey;
-                survey.question1 = answer(cells, 1);
-                survey.question2 = answer(cells, 2);
-                survey.question3 = answer(cells, 3);
-                survey.openAnswer1 = openAnswer(cells, 3);
-                survey.openAnswer2 = openAnswer(cells, 4);
-                const std::array<char, Ulid::kLength> id = Ulid::generateAscii();
-                survey.id = std::string_view(id.data(), id.size());
-                survey.isi = isi(survey.question1, survey.question2, survey.question3);
-                createdAt.clear();
-                when->appendIsoString(createdAt);
-                survey.createdAt = createdAt;
-                survey.projectId = project;
-                survey.origin = "csv";
-                if (!transaction) {
-                    Backups::backUpBeforeImport(db);
-                    held.emplace(db);
-                    transaction.emplace(db);
-                    inserter.emplace(db);
-                    if (groups && groups->any()) {
-                        groupInserter.emplace(db);
+                // A file saved from a spreadsheet often ends in rows of empty cells; they hold no response.
+                if (skipping
+                    && std::all_of(cells.cbegin(), cells.cend(), [](std::string_view c) { return c.empty(); })) {
+                    return;
+                }
+                ++summary.dataRows;
+                samples.take(cells);
+                try {
+                    if (int(cells.size()) < requiredCells) {
+                        if (!skipping) {
+                            QStringList texts;
+                            for (const std::string_view cell : cells) {
+                                texts.append(Utf8Text::toQString(cell));
+                            }
+                            throw Failure(u"Fila incompleta: "_s + quotedInMessage(texts.join(u',')));
+                        }
+                        throw SkippedRow {u"faltan columnas"_s};
+                    }
+                    // A NUL inside a cell is no text a person typed, and would cut the answer short in other programs.
+                    if (skipping && std::any_of(cells.cbegin(), cells.cend(), [](std::string_view cell) {
+                            return cell.find('\0') != std::string_view::npos;
+                        })) {
+                        throw SkippedRow {u"contiene un carácter nulo"_s};
+                    }
+                    Utf8Text::assign(timeText, cells[size_t(layout.timestamp)]);
+                    const std::optional<DateTime> when = readResponseTimestamp(timeText, reading.timestamps);
+                    if (!when) {
+                        throw SkippedRow {u"fecha no válida"_s};
+                    }
+                    if (isStored(*when)) {
+                        ++summary.known;
+                        return;
+                    }
+                    RowCodec::SurveyTexts survey;
+                    survey.question1 = answer(cells, 1);
+                    survey.question2 = answer(cells, 2);
+                    survey.question3 = answer(cells, 3);
+                    survey.openAnswer1 = openAnswer(cells, 3);
+                    survey.openAnswer2 = openAnswer(cells, 4);
+                    const std::array<char, Ulid::kLength> id = Ulid::generateAscii();
+                    survey.id = std::string_view(id.data(), id.size());
+                    survey.isi = isi(survey.question1, survey.question2, survey.question3);
+                    createdAt.clear();
+                    when->appendIsoString(createdAt);
+                    survey.createdAt = createdAt;
+                    survey.projectId = project;
+                    survey.origin = "csv";
+                    if (!transaction) {
+                        Backups::backUpBeforeImport(db);
+                        held.emplace(db);
+                        transaction.emplace(db);
+                        inserter.emplace(db);
+                        if (groups && groups->any()) {
+                            groupInserter.emplace(db);
+                        }
+                    }
+                    inserter->insert(survey);
+                    if (groupInserter) {
+                        groupInserter->insert(survey.id, groups->encode(cells));
+                    }
+                    ++summary.added;
+                } catch (const SkippedRow &skipped) {
+                    ++summary.unreadable;
+                    if (summary.firstUnreadableRow == 0) {
+                        summary.firstUnreadableRow = rowNumber;
+                        summary.firstUnreadableReason = skipped.reason;
                     }
                 }
-                inserter->insert(survey);
-                if (groupInserter) {
-                    groupInserter->insert(survey.id, groups->encode(cells));
-                }
-                ++summary.added;
-            } catch (const SkippedRow &skipped) {
-                ++summary.unreadable;
-                if (summary.firstUnreadableRow == 0) {
-                    summary.firstUnreadableRow = rowNumber;
-                    summary.firstUnreadableReason = skipped.reason;
-                }
-            }
-        },
-        reading.csv);
+            },
+            reading.csv);
     } catch (const ImportCancelled &) {
         throw;
     } catch (...) {

@@ -20,7 +20,8 @@ const char *const kCreateSurveyGroups = "CREATE TABLE IF NOT EXISTS survey_group
                                         "surveyId TEXT NOT NULL PRIMARY KEY REFERENCES surveys(id) ON DELETE CASCADE, "
                                         "groupValues TEXT NOT NULL) WITHOUT ROWID";
 const char *const kCreateSheetColumns = "CREATE TABLE IF NOT EXISTS sheet_columns("
-                                        "projectId TEXT NOT NULL PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE, "
+                                        "projectId TEXT NOT NULL PRIMARY KEY "
+                                        "REFERENCES projects(id) ON DELETE CASCADE, "
                                         "headings TEXT NOT NULL, "
                                         "samples TEXT NOT NULL, "
                                         "columnMap TEXT) WITHOUT ROWID";

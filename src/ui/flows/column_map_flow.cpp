@@ -66,8 +66,9 @@ ColumnMapDialog::ColumnMapDialog(QWidget *parent, const Project &project, const 
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
-    const std::array<QString, 6> labels {u"Marca temporal"_s,     project.factibilityQuestion, project.viabilityQuestion,
-                                         project.qualityQuestion, project.openQuestion1,       project.openQuestion2};
+    const std::array<QString, 6> labels {u"Marca temporal"_s,       project.factibilityQuestion,
+                                         project.viabilityQuestion, project.qualityQuestion,
+                                         project.openQuestion1,     project.openQuestion2};
     const std::array<QString, 6> chosen {initial.timestamp,  initial.answers[0], initial.answers[1],
                                          initial.answers[2], initial.answers[3], initial.answers[4]};
     for (int i = 0; i < 6; ++i) {

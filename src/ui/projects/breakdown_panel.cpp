@@ -299,7 +299,8 @@ void BreakdownPanel::fillTests(const Breakdown &b)
         if (b.welch) {
             result(b.welch->p, b.welchDetails(), u"breakdownWelchVerdict"_s);
         } else {
-            m_testsColumn->addWidget(textLine(u"No calculada (ver notas)."_s, Theme::font(12), u"breakdownWelchVerdict"_s));
+            m_testsColumn->addWidget(
+                textLine(u"No calculada (ver notas)."_s, Theme::font(12), u"breakdownWelchVerdict"_s));
         }
     }
     heading(u"Distribución de ISI (chi-cuadrado de homogeneidad)"_s);

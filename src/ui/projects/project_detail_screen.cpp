@@ -555,9 +555,8 @@ void ProjectDetailScreen::showGroups()
     const QString field = m_breakdownPanel->currentField();
     if (!field.isEmpty()) {
         const Breakdown breakdown = GroupBreakdown::compute(field, m_groups->rows, filter());
-        m_breakdownPanel->setFilterNote(
-            filter().isActive() ? u"Según el filtro: %1 de %2 encuestas"_s.arg(breakdown.total).arg(m_groups->rows.size())
-                                : QString());
+        const QString note = u"Según el filtro: %1 de %2 encuestas"_s.arg(breakdown.total).arg(m_groups->rows.size());
+        m_breakdownPanel->setFilterNote(filter().isActive() ? note : QString());
         m_breakdownPanel->showBreakdown(breakdown);
     }
 }
