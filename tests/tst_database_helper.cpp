@@ -91,7 +91,7 @@ private Q_SLOTS:
         const QString path = QDir(m_store->platform.documentsFolder()).filePath(name);
         QVERIFY(QFile::exists(path));
         QCOMPARE(userVersion(path), 2);
-        // The specification's two tables, and the study's own beside them.
+        // The first version's two tables, and the study's own beside them.
         QCOMPARE(tables(path), (QStringList {u"group_fields"_s, u"projects"_s, u"sheet_columns"_s,
                                              u"survey_groups"_s, u"surveys"_s}));
         QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList(QDir::Files).size(), 1);
