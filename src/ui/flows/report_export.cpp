@@ -390,15 +390,16 @@ ReportGroups readReportGroups(const QString &projectId, const QStringList &field
     return read;
 }
 
-// The surveys that pass the filter, group conditions included (their group data read here, on the worker).
-QList<Survey> filtered(const QList<Survey> &surveys, const QString &projectId, const SurveyFilter &filter)
+// The surveys that pass the filter, group conditions judged on the group data the writer read.
+QList<Survey> filtered(const QList<Survey> &surveys, const std::vector<GroupStore::GroupRow> &groupRows,
+                       const SurveyFilter &filter)
 {
     if (!filter.isActive()) {
         return surveys;
     }
     std::unordered_set<std::string> groupMatches;
     if (!filter.groups.isEmpty()) {
-        groupMatches = GroupBreakdown::matchingIds(filter, readReportGroups(projectId, {}, false).groups.rows);
+        groupMatches = GroupBreakdown::matchingIds(filter, groupRows);
     }
     QList<Survey> kept;
     for (const Survey &s : surveys) {
@@ -517,12 +518,13 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         if (logo.isNull()) {
             throw Failure(u"No se pudo leer el logo de la aplicación"_s);
         }
-        QList<Breakdown> breakdowns;
-        if (!chosenFields.isEmpty()) {
-            breakdowns = readReportGroups(project.id, chosenFields, false, filter).breakdowns;
+        // One read of the group data serves the breakdowns and the filter's group conditions.
+        ReportGroups read;
+        if (!chosenFields.isEmpty() || !filter.groups.isEmpty()) {
+            read = readReportGroups(project.id, chosenFields, false, filter);
         }
-        const QList<Survey> surveys = filtered(all, project.id, filter);
-        return PdfExport::layoutReport(project, surveys, logo, progress, breakdowns,
+        const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
+        return PdfExport::layoutReport(project, surveys, logo, progress, read.breakdowns,
                                        filter.isActive() ? filter.summary() : QString());
     };
     // The PDF's bytes are made at the first entry that needs them and kept for the others.
@@ -551,11 +553,15 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
     // The workbook is written once; both entries hand out the same bytes.
     const bool withGroups = !context.surveys->getGroupFields(project.id).isEmpty();
     kind.write = [project, withGroups, filter](const QList<Survey> &all, const BackgroundJob::Progress &progress) {
-        const QList<Survey> surveys = filtered(all, project.id, filter);
         XlsxExport::WorkbookGroups groups;
         groups.filterSummary = filter.isActive() ? filter.summary() : QString();
+        // One read of the group data serves the filter, the group columns and the breakdowns.
+        ReportGroups read;
+        if (withGroups || !filter.groups.isEmpty()) {
+            read = readReportGroups(project.id, {}, true, filter);
+        }
+        const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         if (withGroups) {
-            ReportGroups read = readReportGroups(project.id, {}, true, filter);
             for (const GroupFieldInfo &field : read.groups.fields) {
                 groups.fields << field.name;
             }
