@@ -1,3 +1,4 @@
+#include "storage/bulk_job.h"
 #include "storage/database_helper.h"
 #include "support/full_disk.h"
 #include "support/gui_harness.h"
@@ -7,12 +8,15 @@
 #include "ui/projects/project_form_screen.h"
 #include "ui/projects/project_textfield.h"
 #include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_detail_screen.h"
 #include "ui/surveys/survey_edit_screen.h"
 #include "ui/surveys/survey_form_screen.h"
 #include "ui/surveys/text_field_answer.h"
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -55,6 +59,21 @@ class TestSaveFailure : public QObject
             screen->findChildren<ProjectTextField *>().first()->setFieldValue(u"cambiado"_s);
             result = {screen, [screen] { screen->_saveProject(); },
                       [screen] { return screen->findChildren<ProjectTextField *>().first()->text() == u"cambiado"_s; }};
+        } else if (form == u"survey delete"_s) {
+            h->navigator()->pushNamed(u"/survey-detail"_s, QVariant::fromValue(survey));
+            auto *screen = h->top<SurveyDetailScreen>();
+            [&] { QTRY_VERIFY(screen->state() != SurveyDetailScreen::State::Loading); }();
+            [&] { QVERIFY(chooseMenuEntry(screen, u"deleteAction"_s)); }();
+            QDialog *dialog = nullptr;
+            [&] { QTRY_VERIFY((dialog = findDialog(u"confirmDialog"_s)) != nullptr); }();
+            result = {screen, [dialog] {
+                          for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                              if (button->text() == u"Eliminar"_s) {
+                                  button->click();
+                              }
+                          }
+                      },
+                      [] { return true; }};
         } else {
             const bool edit = form == u"survey edit"_s;
             h->navigator()->pushNamed(edit ? u"/survey-edit"_s : u"/survey-form"_s, edit ? survey.id : project.id);
@@ -166,6 +185,67 @@ private Q_SLOTS:
         QVERIFY(kept);
         opened.save();
         QVERIFY(h->navigator()->top() != opened.screen);
+    }
+
+    // A change made while the program's own import stores its rows is not waited for (the import may hold the file
+    // for a minute) and not lost: the form closes saying it will be stored, and it is, once the import commits.
+    void changeDuringOwnImportIsStoredAfterIt_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("queued");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("new survey") << u"survey form"_s << u"Se guardará al terminar la importación"_s
+                                    << u"Se guardó la encuesta que esperaba a la importación"_s;
+        QTest::newRow("edit") << u"survey edit"_s << u"Se guardará al terminar la importación"_s
+                              << u"Se guardaron los cambios de la encuesta que esperaban a la importación"_s;
+        QTest::newRow("delete") << u"survey delete"_s << u"Se eliminará al terminar la importación"_s
+                                << u"Se eliminó la encuesta que esperaba a la importación"_s;
+    }
+
+    void changeDuringOwnImportIsStoredAfterIt()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, queued);
+        QFETCH(QString, stored);
+        const QString path = DatabaseHelper::instance().databasePath();
+        const OpenForm opened = open(form);
+        QVERIFY(opened.screen);
+        const auto storedSurveys = [this] { return DatabaseHelper::instance().getSurveysByProject(project.id); };
+
+        // The import's connection in the middle of its transaction, as it is while it stores its rows.
+        auto job = std::make_unique<BulkJob>();
+        auto import = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+        import->exec("BEGIN IMMEDIATE");
+        import->exec("UPDATE projects SET name = name");
+        opened.save();
+        QTRY_VERIFY(h->navigator()->top() != opened.screen);
+        const QStringList whileImporting = h->messages;
+        const QList<Survey> before = storedSurveys();
+        QTest::qWait(2 * SurveyProvider::kPendingRetryMs);
+        const QList<Survey> stillBefore = storedSurveys();
+        import->exec("COMMIT");
+        import.reset();
+        job.reset();
+        QCOMPARE(whileImporting, QStringList {queued});
+        QCOMPARE(before, QList<Survey> {survey});
+        QCOMPARE(stillBefore, before);
+
+        QTRY_COMPARE(h->messages, (QStringList {queued, stored}));
+        QCOMPARE(h->surveys->pendingChanges(), 0);
+        const QList<Survey> after = storedSurveys();
+        if (form == u"survey form"_s) {
+            QCOMPARE(after.size(), 2);
+            QVERIFY(after.contains(survey));
+            const Survey typed = after.at(after.indexOf(survey) == 0 ? 1 : 0);
+            QCOMPARE(typed.openAnswer1.value_or(QString()), u"escrito"_s);
+            QCOMPARE(typed.question3, 5);
+        } else if (form == u"survey edit"_s) {
+            QCOMPARE(after.size(), 1);
+            QCOMPARE(after.first().openAnswer1.value_or(QString()), u"escrito"_s);
+            QCOMPARE(after.first().question3, 5);
+        } else {
+            QVERIFY(after.isEmpty());
+        }
     }
 
     void readOnlyIsSaidAtStartUp()

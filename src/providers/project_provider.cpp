@@ -60,6 +60,7 @@ void ProjectProvider::loadProjects()
 void ProjectProvider::addProject(const Project &project)
 {
     try {
+        const DatabaseHelper::UserSave userSave;
         m_db.insertProject(project);
     } catch (const std::exception &) {
         // The cause stays attached: the form tells a locked or read-only file apart.
@@ -82,6 +83,7 @@ void ProjectProvider::replaceInList(const Project &project)
 void ProjectProvider::saveProject(const Project &project)
 {
     try {
+        const DatabaseHelper::UserSave userSave;
         m_db.updateProject(project);
     } catch (const std::exception &) {
         // The cause stays attached: the form tells a locked or read-only file apart.

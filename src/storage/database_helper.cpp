@@ -58,14 +58,21 @@ constexpr int kRowsBetweenChecks = 4096;
 // The window's connection waits for a lock at most kWindowBusyTimeoutMs: another program may hold the file for
 // ever. Our own bulk job (an import storing its rows) holds it only until its commit, which the window may wait
 // for, as a worker would, rather than lose a save.
+// A save typed by the user is the exception: it is queued for after the import rather than waited for (see
+// DatabaseHelper::UserSave).
+int g_userSaves = 0;
+
 int windowBusyHandler(void *, int attempt)
 {
     static QElapsedTimer waited;
     if (attempt == 0) {
         waited.start();
     }
-    const bool ownJob = BulkJob::running() > 0;
-    if (waited.elapsed() >= (ownJob ? DatabaseHelper::kBusyTimeoutMs : DatabaseHelper::kWindowBusyTimeoutMs)) {
+    int limit = DatabaseHelper::kWindowBusyTimeoutMs;
+    if (BulkJob::running() > 0) {
+        limit = g_userSaves > 0 ? DatabaseHelper::kUserSaveWaitMs : DatabaseHelper::kBusyTimeoutMs;
+    }
+    if (waited.elapsed() >= limit) {
         return 0;
     }
     sqlite3_sleep(attempt < 10 ? 2 : 10);
@@ -73,6 +80,16 @@ int windowBusyHandler(void *, int attempt)
 }
 
 } // namespace
+
+DatabaseHelper::UserSave::UserSave()
+{
+    ++g_userSaves;
+}
+
+DatabaseHelper::UserSave::~UserSave()
+{
+    --g_userSaves;
+}
 
 DatabaseHelper &DatabaseHelper::instance()
 {

@@ -37,6 +37,18 @@ public:
     // The window's connection gives up sooner: a locked file must not freeze the window for more than half a
     // second, the engine's sleeps between tries included.
     static constexpr int kWindowBusyTimeoutMs = 400;
+    // A user's save on the window's connection while our own import stores its rows: the window is never held
+    // for more than a tenth of a second (the last of the engine's sleeps included); the save is queued instead.
+    static constexpr int kUserSaveWaitMs = 70;
+
+    // While it lives, a change made on the window's thread is a user's save: see kUserSaveWaitMs.
+    class UserSave
+    {
+    public:
+        UserSave();
+        ~UserSave();
+        Q_DISABLE_COPY_MOVE(UserSave)
+    };
 
     static DatabaseHelper &instance();
     Q_DISABLE_COPY_MOVE(DatabaseHelper)

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -164,7 +165,13 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         window.raise();
         window.activateWindow();
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (surveys.pendingChanges() > 0) {
+        // Changes queued behind an import are stored once it is over, even when the window closed before.
+        QThreadPool::globalInstance()->waitForDone();
+        surveys.storePending();
+    }
+    return status;
 }
 
 MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformServices &platform, QWidget *parent)
@@ -189,6 +196,8 @@ MyApp::MyApp(ProjectProvider &projects, SurveyProvider &surveys, PlatformService
     navigator->setContext(m_context);
     navigator->setRoutes(&AppRoutes::generateRoute);
     navigator->pushNamed(u"/"_s);
+    connect(&surveys, &SurveyProvider::pendingReport, m_context.messages,
+            [messages = m_context.messages](const QString &text) { messages->showMessage(text); });
     // Said before anything is typed: every save will fail while this lasts, and each will say so again.
     switch (DatabaseHelper::instance().writeBlockAtOpening()) {
     case StorageBlock::ReadOnly:

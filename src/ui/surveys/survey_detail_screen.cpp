@@ -267,8 +267,9 @@ QCoro::Task<> SurveyDetailScreen::deleteAfterConfirmation()
     if (!self->isVisible() || !confirmed) {
         co_return;
     }
+    SurveyProvider::Outcome outcome = SurveyProvider::Outcome::Stored;
     try {
-        ctx.surveys->deleteSurvey(id);
+        outcome = ctx.surveys->deleteSurvey(id);
     } catch (const std::exception &) {
         // Nothing was deleted; the screen stays as it is.
         co_return;
@@ -277,5 +278,6 @@ QCoro::Task<> SurveyDetailScreen::deleteAfterConfirmation()
         co_return;
     }
     ctx.navigator->remove(self);
-    ctx.messages->showMessage(u"Encuesta eliminada"_s);
+    ctx.messages->showMessage(outcome == SurveyProvider::Outcome::Queued ? u"Se eliminará al terminar la importación"_s
+                                                                         : u"Encuesta eliminada"_s);
 }

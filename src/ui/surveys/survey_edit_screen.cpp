@@ -106,11 +106,12 @@ void SurveyEditScreen::_saveChanges()
     const int q3 = values.value(u"question3"_s).toInt();
     QPointer<SurveyEditScreen> self(this);
     AppContext ctx = context();
+    SurveyProvider::Outcome outcome = SurveyProvider::Outcome::Stored;
     try {
         const Survey changed = m_survey->copyWith(calculateISI(q1, q2, q3), values.value(u"openAnswer1"_s).toString(),
                                                   values.value(u"openAnswer2"_s).toString(), q1, q2, q3);
         if (m_fields.groups->fields().isEmpty()) {
-            ctx.surveys->updateSurvey(changed);
+            outcome = ctx.surveys->updateSurvey(changed);
         } else {
             // Values of fields the form does not show stay as they were.
             GroupValues groups = m_fields.groups->values();
@@ -119,12 +120,15 @@ void SurveyEditScreen::_saveChanges()
                     groups.append(kept);
                 }
             }
-            ctx.surveys->updateSurvey(changed, groups);
+            outcome = ctx.surveys->updateSurvey(changed, groups);
         }
     } catch (...) {
         // Nothing was stored; the form stays open with what was typed, and says why.
         ctx.messages->showMessage(saveFailureText(u"no se guardaron los cambios de la encuesta"_s));
         return;
+    }
+    if (outcome == SurveyProvider::Outcome::Queued) {
+        ctx.messages->showMessage(savedAfterImportText());
     }
     if (self) {
         self->m_stored = true;

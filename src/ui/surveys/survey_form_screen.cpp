@@ -194,13 +194,17 @@ void SurveyFormScreen::submitFormCreateSurvey()
     survey.origin = u"local"_s;
     QPointer<SurveyFormScreen> self(this);
     AppContext ctx = context();
+    SurveyProvider::Outcome outcome = SurveyProvider::Outcome::Stored;
     try {
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
-        ctx.surveys->addSurvey(survey, m_fields.groups->values());
+        outcome = ctx.surveys->addSurvey(survey, m_fields.groups->values());
     } catch (...) {
         // Nothing was stored; the form stays open with what was typed, and says why.
         ctx.messages->showMessage(saveFailureText(u"no se guardó la encuesta"_s));
         return;
+    }
+    if (outcome == SurveyProvider::Outcome::Queued) {
+        ctx.messages->showMessage(savedAfterImportText());
     }
     if (self) {
         self->m_stored = true;
