@@ -1,6 +1,7 @@
 #include "core/failure.h"
 #include "core/group_values.h"
 #include "core/ulid.h"
+#include "services/comparison_report.h"
 #include "services/group_breakdown.h"
 #include "services/pdf_export.h"
 #include "storage/database_helper.h"
@@ -304,6 +305,25 @@ private Q_SLOTS:
         QVERIFY(!toned.isNull());
         QCOMPARE(toned, page(u"Genial 👍 y 👋 fin"_s));
         QVERIFY(page(u"Genial 🏽 fin"_s) != page(u"Genial  fin"_s));
+
+        // The comparison's report, whose names show in the table and above the charts.
+        const auto comparisonPage = [&](const QString &name) {
+            ComparedItem first;
+            first.item.projectId = u"A"_s;
+            first.item.name = name;
+            ComparedItem second;
+            second.item.projectId = u"B"_s;
+            second.item.name = u"Otro"_s;
+            const Comparison comparison = Comparison::build({first, second});
+            const QString path =
+                writeFile(u"tono.pdf"_s, PdfExport::writePdf(ComparisonReport::layout(comparison, QImage())));
+            QFile::remove(dir.filePath(u"tono.png"_s));
+            run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, path, dir.filePath(u"tono"_s)});
+            return QImage(dir.filePath(u"tono.png"_s));
+        };
+        const QImage tonedName = comparisonPage(u"Curso 👍🏽 de 👋🏿 verano"_s);
+        QVERIFY(!tonedName.isNull());
+        QCOMPARE(tonedName, comparisonPage(u"Curso 👍 de 👋 verano"_s));
     }
 
     void tallAnswerBreaksAcrossPages()

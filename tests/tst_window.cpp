@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -786,6 +788,48 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Ver en:"_s);
         QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Paste"), u"&Pegar"_s);
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Deshacer"_s);
+    }
+
+    // The toolkit's own file dialog words the files' dates in the program's Spanish, not in the system's language.
+    void fileDialogDatesInSpanish()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows shows its own file dialog");
+#else
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        QTemporaryDir folder;
+        QFile file(folder.filePath(u"datos.csv"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a");
+        file.flush();
+        const QDateTime modified(QDate(2026, 12, 17), QTime(15, 30));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+        DesktopPlatform platform;
+        auto task = platform.pickFileToOpen(h->app.get(), u"Abrir"_s, QString());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = h->app->findChild<QFileDialog *>()) != nullptr);
+        dialog->setDirectory(folder.path());
+        auto *details = dialog->findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(details);
+        QString shown;
+        QTRY_VERIFY([&] {
+            const QAbstractItemModel *model = details->model();
+            const QModelIndex root = details->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                if (model->index(row, 0, root).data().toString() == u"datos.csv"_s) {
+                    shown = model->index(row, 3, root).data().toString();
+                    return true;
+                }
+            }
+            return false;
+        }());
+        dialog->reject();
+        const std::optional<QString> chosen = runSync(std::move(task));
+        QLocale::setDefault(QLocale::system());
+        QVERIFY(!chosen);
+        QCOMPARE(shown, QLocale(QLocale::Spanish, QLocale::Spain).toString(modified, QLocale::ShortFormat));
+#endif
     }
 
     void scrollBarsShowOnWhitePages_data()

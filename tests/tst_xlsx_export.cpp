@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -323,6 +325,38 @@ private Q_SLOTS:
         // Each code takes 13 characters as written.
         QVERIFY(manyCodes.startsWith(codes));
         QVERIFY(codes.size() >= XlsxExport::kMaxCellText / 13 * 7);
+    }
+
+    // An ISG of -0.004 is 0.00 in a two-decimal cell, never "-0.00"; on the summary as on the breakdown.
+    void nearZeroIsNoNegativeZero()
+    {
+        const Project project = sampleProject(u"Casi cero"_s);
+        QList<Survey> surveys;
+        XlsxExport::WorkbookGroups groups;
+        groups.fields = {u"Sexo"_s};
+        std::vector<GroupStore::GroupRow> rows;
+        for (int i = 0; i < 125; ++i) {
+            Survey s = survey(project, 1, 1, 1, u"2024-03-05T09:00:00.000"_s, u"a"_s);
+            s.isi = i == 0 ? 4 : 3; // (-0.5) / 125
+            surveys << s;
+            const GroupValues values {{u"Sexo"_s, u"F"_s}};
+            groups.encodedById.emplace(s.id.toStdString(), GroupData::encode(values));
+            GroupStore::GroupRow row;
+            row.isi = s.isi;
+            row.encoded = GroupData::encode(values);
+            rows.push_back(row);
+        }
+        groups.breakdowns = {GroupBreakdown::compute(u"Sexo"_s, rows)};
+        const QString path = m_dir.filePath(u"casi_cero.xlsx"_s);
+        XlsxExport::writeWorkbook(path, project, surveys, {}, groups);
+        SKIP_WITHOUT_READER(path);
+        const std::optional<Workbook> book = readBack(path);
+        QVERIFY(book);
+        for (const double shown : {book->besideLabel(u"ISG"_s).value.toDouble(),
+                                   book->cell(u"Desglose"_s, u"O3"_s).value.toDouble()}) {
+            QCOMPARE(shown, 0.0);
+            QVERIFY(!std::signbit(shown));
+        }
     }
 
     void emptyProject()

@@ -28,3 +28,23 @@ QString visibleText(const QString &text)
     }
     return out;
 }
+
+QString withoutSkinTones(const QString &text)
+{
+    const auto skinToneAt = [&text](qsizetype i) {
+        return i > 0 && !text.at(i - 1).isSpace() && i + 1 < text.size() && text.at(i).unicode() == 0xD83C
+               && text.at(i + 1).unicode() >= 0xDFFB && text.at(i + 1).unicode() <= 0xDFFF;
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (skinToneAt(i)) {
+            if (out.isNull()) {
+                out = text.left(i);
+            }
+            ++i;
+        } else if (!out.isNull()) {
+            out += text.at(i);
+        }
+    }
+    return out.isNull() ? text : out;
+}

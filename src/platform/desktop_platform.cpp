@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,10 +26,38 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifndef Q_OS_WIN
+// The toolkit's own file dialog (where the system offers none) words the modified dates in the system's language,
+// not in the program's: the dates are worded again here, in the program's locale.
+class ProgramLocaleDates final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        constexpr int kModifiedColumn = 3;
+        if (role == Qt::DisplayRole && index.column() == kModifiedColumn) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid()) {
+                    return QLocale().toString(modified, QLocale::ShortFormat);
+                }
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+#endif
+
 // Shows the dialog and waits for its answer: the chosen file, or nothing when cancelled.
 QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog)
 {
     dialog->setWindowModality(Qt::ApplicationModal);
+#ifndef Q_OS_WIN
+    // Windows shows its own dialog, in the system's language throughout.
+    dialog->setProxyModel(new ProgramLocaleDates(dialog));
+#endif
     // Deleted only after the wait: a dialog that deletes itself on close would drop the queued wake-up.
     const int result = co_await finishedResult(dialog.data());
     if (!dialog) {

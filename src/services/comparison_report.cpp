@@ -2,6 +2,7 @@
 
 #include "core/decimal_text.h"
 #include "core/survey_isi_text.h"
+#include "core/visible_text.h"
 #include "services/isi_distribution_chart.h"
 #include "services/text_wrap.h"
 
@@ -75,6 +76,7 @@ public:
 
     void advance(qreal height) { m_y += height; }
 
+    // Texts reach here already without skin tones (printable), so that they are measured as they print.
     void text(qreal x, qreal top, FontRole role, const QString &text, QRgb colour = kBlack)
     {
         page().texts.append(PlacedText {QPointF(x, top + metrics(role).ascent()), role, colour, text, {}});
@@ -83,7 +85,7 @@ public:
     // A paragraph across the content width.
     void paragraph(const QString &text, FontRole role, QRgb colour = kBlack)
     {
-        for (const QString &line : wrapWords(text, metrics(role), kContentWidth)) {
+        for (const QString &line : wrapWords(withoutSkinTones(text), metrics(role), kContentWidth)) {
             ensureRoom(lineHeight(role));
             this->text(PdfExport::kMargin, m_y, role, line, colour);
             m_y += lineHeight(role);
@@ -158,7 +160,7 @@ void placeTable(Pages &pages, const Comparison &c)
         QList<QStringList> cellLines;
         qsizetype lines = 1;
         for (const QString &cell : row.cells) {
-            cellLines << wrapWords(cell, pages.metrics(row.font), column - kCellGap);
+            cellLines << wrapWords(withoutSkinTones(cell), pages.metrics(row.font), column - kCellGap);
             lines = std::max(lines, cellLines.last().size());
         }
         const qreal lineHeight = pages.lineHeight(row.font);
@@ -191,7 +193,7 @@ void placeCharts(Pages &pages, const Comparison &c)
         for (qsizetype j = i; j < std::min(i + 2, c.items.size()); ++j) {
             const qreal x = PdfExport::kMargin + qreal(j - i) * (width + gap);
             const ComparedItem &entry = c.items[j];
-            const QString title = entry.item.name + u" · "_s + entry.item.periodText();
+            const QString title = withoutSkinTones(entry.item.name + u" · "_s + entry.item.periodText());
             pages.text(x, pages.y(), FontRole::Bold12,
                        pages.metrics(FontRole::Bold12).elidedText(title, Qt::ElideRight, width));
             pages.page().charts.append(

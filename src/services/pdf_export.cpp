@@ -6,6 +6,7 @@
 #include "core/decimal_text.h"
 #include "core/failure.h"
 #include "core/isg.h"
+#include "core/visible_text.h"
 #include "isi_distribution_chart.h"
 #include "report_cancelled.h"
 #include "safe_file_name.h"
@@ -99,29 +100,6 @@ struct Line
     qreal ascent = 0;
     qreal height = 0;
 };
-
-// Text as printed: a skin-tone modifier (U+1F3FB to U+1F3FF) after another character is left out. The report's
-// text is not shaped, so no font joins the modifier to its emoji, and the bundled emoji font would draw it apart
-// as a swatch; the window, which shapes, shows the emoji alone. A modifier on its own stays.
-QString withoutSkinTones(const QString &text)
-{
-    const auto skinToneAt = [&text](qsizetype i) {
-        return i > 0 && !text.at(i - 1).isSpace() && i + 1 < text.size() && text.at(i).unicode() == 0xD83C
-               && text.at(i + 1).unicode() >= 0xDFFB && text.at(i + 1).unicode() <= 0xDFFF;
-    };
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (skinToneAt(i)) {
-            if (out.isNull()) {
-                out = text.left(i);
-            }
-            ++i;
-        } else if (!out.isNull()) {
-            out += text.at(i);
-        }
-    }
-    return out.isNull() ? text : out;
-}
 
 // Text as the layout engine breaks it: every kind of line break becomes a line separator, and other control
 // characters, which no font draws, become blanks.

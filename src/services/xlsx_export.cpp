@@ -247,6 +247,12 @@ void writeNumber(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, double valu
     check(lxw().worksheet_write_number(sheet, row, col, value, format));
 }
 
+// A value shown with two decimals: one that would show as "-0.00" (an ISG of -0.004) is written as zero.
+void writeTwoDecimals(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format *format = nullptr)
+{
+    writeNumber(sheet, row, col, std::round(value * 100) == 0.0 ? 0.0 : value, format);
+}
+
 // A real date-time cell. The sheet's calendar starts in 1900: an earlier time (possible only from a badly
 // written sheet) goes in as its text.
 void writeDateTime(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const DateTime &when, lxw_format *format)
@@ -301,14 +307,14 @@ void writeSummary(Workbook &book, lxw_worksheet *sheet, const Project &project, 
     label(u"Encuestas (N)"_s);
     writeNumber(sheet, row++, 1, double(distribution.total), book.whole);
     label(u"ISG"_s);
-    writeNumber(sheet, row++, 1, distribution.isg, book.twoDecimals);
+    writeTwoDecimals(sheet, row++, 1, distribution.isg, book.twoDecimals);
     label(u"Clase"_s);
     writeText(sheet, row++, 1, isgClassLabel(classifyISG(distribution.isg)));
     label(u"IC 95 %: límite inferior"_s);
     if (distribution.hasInterval) {
-        writeNumber(sheet, row++, 1, distribution.intervalLow, book.twoDecimals);
+        writeTwoDecimals(sheet, row++, 1, distribution.intervalLow, book.twoDecimals);
         label(u"IC 95 %: límite superior"_s);
-        writeNumber(sheet, row++, 1, distribution.intervalHigh, book.twoDecimals);
+        writeTwoDecimals(sheet, row++, 1, distribution.intervalHigh, book.twoDecimals);
     } else {
         writeText(sheet, row++, 1, u"Sin intervalo (hacen falta dos encuestas o más)"_s);
         label(u"IC 95 %: límite superior"_s);
@@ -436,10 +442,10 @@ void writeBreakdowns(Workbook &book, lxw_worksheet *sheet, const QList<Breakdown
                 writeNumber(sheet, row, lxw_col_t(2 * isi), double(d.count(isi)));
                 writeNumber(sheet, row, lxw_col_t(2 * isi + 1), std::round(d.percent(isi) * 10) / 10);
             }
-            writeNumber(sheet, row, 14, std::round(d.isg * 100) / 100);
+            writeTwoDecimals(sheet, row, 14, std::round(d.isg * 100) / 100);
             if (d.hasInterval) {
-                writeNumber(sheet, row, 15, std::round(d.intervalLow * 100) / 100);
-                writeNumber(sheet, row, 16, std::round(d.intervalHigh * 100) / 100);
+                writeTwoDecimals(sheet, row, 15, std::round(d.intervalLow * 100) / 100);
+                writeTwoDecimals(sheet, row, 16, std::round(d.intervalHigh * 100) / 100);
             }
             writeText(sheet, row, 17, isgClassLabel(classifyISG(d.isg)));
             ++row;
