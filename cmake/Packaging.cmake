@@ -71,6 +71,10 @@ if(UNIX AND NOT APPLE)
     if(XLSXWRITER_SOVERSION)
         string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libxlsxwriter${XLSXWRITER_SOVERSION}")
     endif()
+    # Nor ReadStat, loaded when the first SPSS file is written.
+    if(READSTAT_SOVERSION)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadstat${READSTAT_SOVERSION}")
+    endif()
     # Opening links, mail and folders; https for published response sheets.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
     # CPack puts the summary above as the synopsis line.
