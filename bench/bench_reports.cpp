@@ -2,10 +2,12 @@
 // size) and the CSV of a very large one, each after reading the surveys from the database.
 // Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
 //        bench_reports xlsx [surveys] [repeats]   the Excel workbook alone (bench/run reads its peak memory)
+//        bench_reports sav [surveys] [repeats]    the SPSS data file alone
 #include "bench_support.h"
 #include "core/isi_calculator.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
+#include "services/sav_export.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
@@ -113,6 +115,27 @@ int workbook(int surveys, int repeats)
     return 0;
 }
 
+// The SPSS data file of a very large project, from the stored surveys to its bytes.
+int spssFile(int surveys, int repeats)
+{
+    FakePlatform platform;
+    const StoredProject stored = storeSheetProject(platform, u"Encuesta nacional"_s, surveys);
+    std::vector<double> writeMs;
+    std::vector<double> cpuMs;
+    qsizetype bytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+        const std::clock_t start = std::clock();
+        writeMs.push_back(timeMs([&] { bytes = SavExport::savBytes(stored.project, stored.surveys).size(); }));
+        cpuMs.push_back(1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    std::printf("read %6d surveys:          %9.1f ms\n", surveys, stored.readMs);
+    std::printf("sav %.1f\nsav_cpu %.1f\n", median(writeMs), median(cpuMs));
+    std::printf("SPSS data file:               %9.1f ms, %.1f MiB\n", median(writeMs), double(bytes) / (1024 * 1024));
+    DatabaseHelper::instance().close();
+    DatabaseHelper::instance().setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,6 +143,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (app.arguments().value(1) == u"xlsx"_s) {
         return workbook(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
+    }
+    if (app.arguments().value(1) == u"sav"_s) {
+        return spssFile(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
     }
     Theme::registerFonts();
     const int pdfSurveys = intArgument(argc, argv, 1, 10000);

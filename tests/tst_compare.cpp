@@ -263,6 +263,27 @@ private Q_SLOTS:
         }
         QVERIFY(reached.contains(screen->findChild<QPushButton *>(u"exportPdfButton"_s)));
         QVERIFY(reached.contains(screen->findChild<QPushButton *>(u"exportCsvButton"_s)));
+        QVERIFY(reached.contains(screen->findChild<QPushButton *>(u"exportSavButton"_s)));
+
+        // The SPSS file: every survey of both items, each case naming its item.
+        const QString savPath = h->platform.root() + u"/comparacion.sav"_s;
+        h->platform.nextSavePath = savPath;
+        screen->findChild<QPushButton *>(u"exportSavButton"_s)->click();
+        QTRY_VERIFY(h->messages.contains(u"Archivo de SPSS guardado exitosamente"_s));
+        QCOMPARE(h->platform.lastSaveTitle, u"Guardar archivo de SPSS"_s);
+        if (const QString pspp = QStandardPaths::findExecutable(u"pspp"_s); !pspp.isEmpty()) {
+            const QString syntax = h->platform.root() + u"/frecuencias.sps"_s;
+            QFile file(syntax);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(u"GET FILE='%1'.\nFREQUENCIES elemento.\n"_s.arg(savPath).toUtf8());
+            file.close();
+            QProcess process;
+            process.start(pspp, {u"-O"_s, u"format=csv"_s, u"-o"_s, u"-"_s, syntax});
+            QVERIFY(process.waitForFinished(60000));
+            const QString output = QString::fromUtf8(process.readAllStandardOutput());
+            QVERIFY2(output.contains(u",Curso A · Todas las encuestas,21,50.0%"_s), qPrintable(output));
+            QVERIFY2(output.contains(u",Curso B · Todas las encuestas,21,50.0%"_s), qPrintable(output));
+        }
 
         // The CSV: one row per item, then the test lines.
         const QString csvPath = h->platform.root() + u"/comparacion.csv"_s;
@@ -422,6 +443,11 @@ private Q_SLOTS:
         const QList<QWidget *> cards = screen->findChildren<QWidget *>(u"compareCard"_s);
         QTRY_VERIFY(cards[1]->geometry().top() > cards[0]->geometry().bottom());
         QVERIFY(cards[0]->width() <= screen->width());
+        // The exports, one above the other where three in a row do not fit.
+        for (const QString &name : {u"exportPdfButton"_s, u"exportCsvButton"_s, u"exportSavButton"_s}) {
+            const auto *button = screen->findChild<QPushButton *>(name);
+            QTRY_VERIFY2(button->mapTo(screen, QPoint(button->width(), 0)).x() <= screen->width(), qPrintable(name));
+        }
         saveShot(h->app.get(), u"compare_small"_s);
     }
 };

@@ -486,6 +486,7 @@ private Q_SLOTS:
             {u"csv"_s, u"Exportar a CSV"_s},
             {u"pdf"_s, u"Exportar a PDF"_s},
             {u"xlsx"_s, u"Exportar a Excel"_s},
+            {u"sav"_s, u"Exportar a SPSS (.sav)"_s},
             {u"update_csv"_s, u"Sincronizar con Google Form"_s},
             {u"import_file"_s, u"Importar desde archivo"_s},
             {u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s},
@@ -507,9 +508,10 @@ private Q_SLOTS:
         for (QAction *a : menu->actions()) {
             names << a->objectName();
         }
-        QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"exportXlsxAction"_s, u"updateCsvAction"_s,
-                                      u"importFileAction"_s, u"addCsvUrlAction"_s, u"sheetColumnsAction"_s, u"infoAction"_s, u"compareAction"_s,
-                                      QString(), u"deleteAction"_s}));
+        QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"exportXlsxAction"_s, u"exportSavAction"_s,
+                                      u"updateCsvAction"_s, u"importFileAction"_s, u"addCsvUrlAction"_s,
+                                      u"sheetColumnsAction"_s, u"infoAction"_s, u"compareAction"_s, QString(),
+                                      u"deleteAction"_s}));
         for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {
             auto *button = h->app->findChild<QToolButton *>(QString::fromLatin1(name));
             QVERIFY(!button->toolTip().isEmpty());

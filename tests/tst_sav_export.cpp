@@ -3,9 +3,18 @@
 #include "services/csv_reader.h"
 #include "services/report_cancelled.h"
 #include "services/sav_export.h"
+#include "storage/database_helper.h"
+#include "storage/group_store.h"
+#include "support/gui_harness.h"
 #include "support/samples.h"
+#include "ui/projects/project_detail_screen.h"
+#include "ui/widgets/export_dialog.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -86,12 +95,21 @@ class TestSavExport : public QObject
         return QString::fromUtf8(output.readAll());
     }
 
+    // The file written to the test's folder; kept for scripts/windows-test too, which reads it with PSPP on Linux.
     QString save(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
             return {};
+        }
+        file.close();
+        if (const QString shots = qEnvironmentVariable("TAMSEL_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString copy =
+                QDir(shots).filePath(u"%1_%2"_s.arg(QLatin1StringView(QTest::currentTestFunction()), name));
+            QFile::remove(copy);
+            QFile::copy(path, copy);
         }
         return path;
     }
@@ -120,16 +138,16 @@ class TestSavExport : public QObject
         return s;
     }
 
+// On Windows the files are kept (TAMSEL_SHOTS) for scripts/windows-test, which reads them with PSPP on Linux.
 #define SKIP_WITHOUT_PSPP()                                                                                          \
     if (QStandardPaths::findExecutable(u"pspp"_s).isEmpty()) {                                                     \
-        QSKIP("PSPP is missing (scripts/install-deps installs Debian's pspp)");                                     \
+        QSKIP("PSPP is missing (scripts/install-deps installs Debian's pspp; scripts/windows-test reads the file)"); \
     }
 
 private Q_SLOTS:
     // Names, labels, value labels and measures as PSPP lists them; the ISI's frequencies as the project counts them.
     void dictionaryAndFrequencies()
     {
-        SKIP_WITHOUT_PSPP();
         Project project = sampleProject(u"Curso de cálculo"_s);
         project.factibilityQuestion = u"¿Le gustaría seguir con este método?"_s;
         project.viabilityQuestion = u"¿Lo recomendaría?"_s;
@@ -153,6 +171,7 @@ private Q_SLOTS:
         }
         const QString path = save(u"curso.sav"_s, SavExport::savBytes(project, surveys, {}, groups));
         QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_PSPP();
         const std::optional<QString> output =
             pspp(u"GET FILE='%1'.\nSYSFILE INFO FILE='%1'.\nDISPLAY DICTIONARY.\nFREQUENCIES isi sexo ano_de_estudio.\n"_s
                      .arg(path));
@@ -233,7 +252,6 @@ private Q_SLOTS:
     // Every value as PSPP reads it back: the time, the codes, the weight, and open answers of any length and script.
     void casesArriveIntact()
     {
-        SKIP_WITHOUT_PSPP();
         const Project project = sampleProject(u"Largo"_s);
         const QString longAnswer = QString(10000, u'x') + u" ñandú 👍🏽 fin"_s;
         Survey first = survey(project, 1, 1, 1, u"2024-03-15T10:23:45.000"_s, u"local"_s);
@@ -244,6 +262,7 @@ private Q_SLOTS:
         second.openAnswer2 = QString();
         const QString path = save(u"largo.sav"_s, SavExport::savBytes(project, {first, second}));
         QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_PSPP();
         const std::optional<QList<QStringList>> rows = cases(path);
         QVERIFY(rows);
         QCOMPARE(rows->size(), 3);
@@ -264,7 +283,6 @@ private Q_SLOTS:
     // A comparison in one file: the item of each case in a labelled variable, the group fields of every item.
     void comparisonNamesTheItem()
     {
-        SKIP_WITHOUT_PSPP();
         const Project a = sampleProject(u"Grupo A"_s);
         const Project b = sampleProject(u"Grupo B"_s);
         SavExport::SavItem first {a, u"Grupo A · Todas las encuestas"_s, {}, {}};
@@ -278,6 +296,7 @@ private Q_SLOTS:
                                           GroupData::encode({{u"Facultad"_s, u"Ciencias"_s}}));
         const QString path = save(u"comparacion.sav"_s, SavExport::comparisonSavBytes({first, second}));
         QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_PSPP();
         const std::optional<QString> output = pspp(u"GET FILE='%1'.\nFREQUENCIES elemento facultad.\n"_s.arg(path));
         QVERIFY(output);
         const Tables tables = readTables(*output);
@@ -289,6 +308,59 @@ private Q_SLOTS:
         }
         QCOMPARE(items, (QMap<QString, int> {{first.name, 3}, {second.name, 1}}));
         QVERIFY(tables.count(u"Facultad"_s) == 1);
+    }
+
+    // From the project menu, through the export dialog: the file saved and shared, with the project's group fields.
+    void fromTheProjectMenu()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Curso de Física"_s);
+        h.projects->addProject(project);
+        GroupStore::addFields(DatabaseHelper::instance().database(), project.id, {u"Sexo"_s});
+        const QList<Survey> surveys {sampleSurvey(project.id), sampleSurvey(project.id, 2, 3, 6)};
+        h.surveys->addSurvey(surveys[0], {{u"Sexo"_s, u"F"_s}});
+        h.surveys->addSurvey(surveys[1], {{u"Sexo"_s, u"M"_s}});
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        QAction *action = h.app->findChild<QToolButton *>(u"projectMenuButton"_s)
+                              ->menu()
+                              ->findChild<QAction *>(u"exportSavAction"_s);
+        QVERIFY(action);
+        QCOMPARE(action->text(), u"Exportar a SPSS (.sav)"_s);
+
+        action->trigger();
+        ExportDialog *dialog = waitForExportDialog(screen->window());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(u"exportTitle"_s)->text(), u"Exportar a SPSS"_s);
+        const QString saved = m_dir.filePath(u"guardado.sav"_s);
+        h.platform.nextSavePath = saved;
+        pressEntry(dialog, u"saveEntry"_s);
+        QTRY_VERIFY(h.messages.contains(u"Archivo de SPSS guardado exitosamente"_s));
+        QTRY_VERIFY(!h.app->findChild<ExportDialog *>());
+        QCOMPARE(h.platform.lastSuggestedName, SavExport::proposedSaveName(project));
+
+        action->trigger();
+        dialog = waitForExportDialog(screen->window());
+        QVERIFY(dialog);
+        pressEntry(dialog, u"shareEntry"_s);
+        QTRY_COMPARE(h.platform.shares.size(), 1);
+        const QString shared = QDir(h.platform.documentsFolder()).filePath(SavExport::shareFileName(project.name));
+        QCOMPARE(h.platform.shares.last().files, QStringList(shared));
+        QCOMPARE(h.platform.shares.last().text, u"Exportación SPSS: Curso de Física"_s);
+
+        SKIP_WITHOUT_PSPP();
+        for (const QString &path : {saved, shared}) {
+            const std::optional<QList<QStringList>> rows = cases(path);
+            QVERIFY(rows);
+            QCOMPARE(rows->size(), 3);
+            QCOMPARE(rows->at(0).last(), u"sexo"_s);
+            QStringList ids {rows->at(1).first(), rows->at(2).first()};
+            ids.sort();
+            QStringList expected {surveys[0].id, surveys[1].id};
+            expected.sort();
+            QCOMPARE(ids, expected);
+        }
     }
 
     void variableNames_data()
@@ -331,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSavExport)
+QTEST_MAIN(TestSavExport)
 #include "tst_sav_export.moc"

@@ -34,7 +34,7 @@ namespace {
     X(readstat_writer_set_file_timestamp) X(readstat_writer_set_compression) X(readstat_begin_writing_sav)         \
     X(readstat_begin_row) X(readstat_insert_double_value) X(readstat_insert_string_value)                          \
     X(readstat_insert_missing_value) X(readstat_end_row) X(readstat_end_writing) X(readstat_writer_free)           \
-    X(readstat_error_message)
+    X(readstat_error_message) X(readstat_add_note)
 
 // The library's calls. A shared library of the system (on Linux) is loaded the first time a file is written, not
 // with the program, which would pay for it at every start. A library linked in (the Windows build's) is called
@@ -119,6 +119,29 @@ QByteArray utf8Cut(const QString &text, qsizetype maxBytes)
     }
     bytes.truncate(end);
     return bytes;
+}
+
+// A note as the file's lines of at most 80 bytes, broken between words where it can.
+QList<QByteArray> noteLines(const QString &note)
+{
+    constexpr qsizetype kLine = 80;
+    QList<QByteArray> lines;
+    QString rest = note.simplified();
+    while (!rest.isEmpty()) {
+        QByteArray line = utf8Cut(rest, kLine);
+        const qsizetype taken = QString::fromUtf8(line).size();
+        qsizetype cut = taken;
+        if (taken < rest.size()) {
+            const qsizetype space = rest.lastIndexOf(u' ', taken);
+            if (space > 0) {
+                cut = space;
+                line = rest.left(cut).toUtf8();
+            }
+        }
+        lines << line;
+        rest = rest.mid(cut).trimmed();
+    }
+    return lines;
 }
 
 // The seconds SPSS counts for a date and time: from the start of its calendar, 14 October 1582. Nothing before.
@@ -325,6 +348,18 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
                                                   .constData()));
     check(rs().readstat_writer_set_file_timestamp(writer.get(), std::time(nullptr)));
     check(rs().readstat_writer_set_compression(writer.get(), READSTAT_COMPRESS_ROWS));
+    // The filter, in the file's notes, where the programs show them (lines of at most 80 bytes).
+    for (const SavExport::SavItem &entry : items) {
+        if (!entry.groups.filterSummary.isEmpty()) {
+            QString note = u"Solo las encuestas del filtro: "_s + entry.groups.filterSummary;
+            if (withItem) {
+                note = entry.name + u": "_s + note;
+            }
+            for (const QByteArray &line : noteLines(note)) {
+                rs().readstat_add_note(writer.get(), line.constData());
+            }
+        }
+    }
 
     QStringList taken {u"id"_s, u"fecha"_s, u"origen"_s, u"p1"_s, u"p2"_s, u"p3"_s, u"isi"_s, u"peso_isg"_s,
                        u"abierta1"_s, u"abierta2"_s, u"elemento"_s};

@@ -26,6 +26,8 @@ struct SavGroups
 {
     QStringList fields;
     std::unordered_map<std::string, std::string> encodedById;
+    // The filter the surveys passed, kept in the file's notes; empty for every survey.
+    QString filterSummary;
 };
 
 // One block of surveys: a project, or one item of a comparison (its name goes in the "elemento" variable).

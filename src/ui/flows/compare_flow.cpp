@@ -1,11 +1,14 @@
 #include "ui/flows/compare_flow.h"
 
 #include "core/failure.h"
+#include "core/survey_filter.h"
 #include "core/worker.h"
 #include "platform/platform_services.h"
 #include "providers/project_provider.h"
 #include "services/comparison_report.h"
+#include "services/group_breakdown.h"
 #include "services/pdf_export.h"
+#include "services/sav_export.h"
 #include "storage/comparison_read.h"
 #include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
@@ -175,6 +178,86 @@ QCoro::Task<> exportCsv(QWidget *dialogParent, ViewPresent viewPresent, AppConte
         const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
         if (path && viewPresent()) {
             context.messages->showMessage(u"CSV guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
+        }
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al guardar: "_s);
+    }
+}
+
+QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison)
+{
+    QPointer<QWidget> parent = dialogParent;
+    std::optional<QByteArray> bytes;
+    try {
+        // Every item's surveys within its days, with the group data of its project, read on the worker.
+        QList<SavExport::SavItem> items;
+        qint64 total = 0;
+        for (const ComparedItem &entry : comparison.items) {
+            const std::optional<Project> project = context.projects->getProjectById(entry.item.projectId);
+            if (!project) {
+                throw Failure(u"El proyecto «"_s + entry.item.name + u"» ya no existe"_s);
+            }
+            SavExport::SavItem item;
+            item.project = *project;
+            item.name = entry.item.name + u" · "_s + entry.item.periodText();
+            items << item;
+            total += entry.distribution.total;
+        }
+        const QString path = DatabaseHelper::instance().databasePath();
+        const QList<ComparisonItem> chosen = [&comparison] {
+            QList<ComparisonItem> list;
+            for (const ComparedItem &entry : comparison.items) {
+                list << entry.item;
+            }
+            return list;
+        }();
+        const QString title = u"Exportar a SPSS"_s;
+        const std::function<QString(qint64)> describe = [total](qint64 done) -> QString {
+            return u"Escribiendo el archivo de SPSS: "_s + QString::number(done) + u" de "_s + QString::number(total)
+                + u" encuestas"_s;
+        };
+        const std::function<QByteArray(const BackgroundJob::Progress &)> work =
+            [items, chosen, path](const BackgroundJob::Progress &progress) mutable {
+                const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    std::optional<QList<Survey>> surveys =
+                        DatabaseHelper::readProjectSurveys(*connection, chosen[i].projectId, [] { return true; });
+                    for (const Survey &survey : surveys.value_or(QList<Survey> {})) {
+                        if (chosen[i].includes(localTimeKey(survey.createdAt))) {
+                            items[i].surveys << survey;
+                        }
+                    }
+                    if (std::optional<GroupBreakdown::ProjectGroups> groups =
+                            GroupBreakdown::read(*connection, chosen[i].projectId)) {
+                        for (const GroupFieldInfo &field : groups->fields) {
+                            items[i].groups.fields << field.name;
+                        }
+                        for (GroupStore::GroupRow &row : groups->rows) {
+                            if (!row.encoded.empty()) {
+                                items[i].groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
+                            }
+                        }
+                    }
+                }
+                return SavExport::comparisonSavBytes(items, progress);
+            };
+        bytes = co_await BackgroundJob::run<QByteArray>(dialogParent, title, describe, total, work);
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    if (!bytes || !parent || !viewPresent()) {
+        co_return;
+    }
+    try {
+        const QString title = u"Guardar archivo de SPSS"_s;
+        const QString name = ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), u"sav"_s);
+        const QString filter = u"Archivos de datos de SPSS (*.sav)"_s;
+        const QByteArray data = *bytes;
+        const std::optional<QString> saved = co_await context.platform->saveFile(parent, title, name, filter, data);
+        if (saved && viewPresent()) {
+            context.messages->showMessage(u"Archivo de SPSS guardado exitosamente"_s, kSavedMessageMs, Theme::success,
+                                          Qt::white);
         }
     } catch (...) {
         showFailure(viewPresent, context, u"Error al guardar: "_s);

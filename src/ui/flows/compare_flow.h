@@ -10,7 +10,7 @@
 class QWidget;
 
 // Comparing projects: the chooser, the read of every item on a worker, the comparison screen, and the
-// comparison's two ways out. Started without waiting, so each catches and reports its own failures.
+// comparison's three ways out. Started without waiting, so each catches and reports its own failures.
 namespace CompareFlow {
 
 // Shows the chooser (with firstProjectId ticked when given) and, once the items are read, opens "/compare".
@@ -21,5 +21,7 @@ QCoro::Task<QList<ComparedItem>> readItems(QList<ComparisonItem> items);
 
 QCoro::Task<> exportPdf(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
 QCoro::Task<> exportCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
+// Every item's surveys in one labelled SPSS file, a variable naming the item of each.
+QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
 
 } // namespace CompareFlow

@@ -9,6 +9,7 @@
 #include "services/group_breakdown.h"
 #include "services/pdf_export.h"
 #include "services/report_cancelled.h"
+#include "services/sav_export.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
@@ -581,6 +582,49 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
             return shareFile(parent, viewPresent, context, fileName, bytes, message, dialog);
         }
         return saveXlsx(parent, viewPresent, context, project, bytes, dialog);
+    };
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
+}
+
+QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                          SurveyFilter filter)
+{
+    QPointer<QWidget> parent = dialogParent;
+    ExportKind<QByteArray> kind;
+    kind.title = u"Exportar a SPSS"_s;
+    kind.preparing = u"Preparando el archivo de SPSS"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    const bool withGroups = !context.surveys->getGroupFields(project.id).isEmpty();
+    kind.write = [project, withGroups, filter](const QList<Survey> &all, const BackgroundJob::Progress &progress) {
+        // One read of the group data serves the filter and the group variables.
+        ReportGroups read;
+        if (withGroups || !filter.groups.isEmpty()) {
+            read = readReportGroups(project.id, {}, false, filter);
+        }
+        const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
+        SavExport::SavGroups groups;
+        groups.filterSummary = filter.isActive() ? filter.summary() : QString();
+        if (withGroups) {
+            for (const GroupFieldInfo &field : read.groups.fields) {
+                groups.fields << field.name;
+            }
+            for (GroupStore::GroupRow &row : read.groups.rows) {
+                if (!row.encoded.empty()) {
+                    groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
+                }
+            }
+        }
+        return SavExport::savBytes(project, surveys, progress, groups);
+    };
+    kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) -> QCoro::Task<> {
+        if (choice == 0) {
+            const QString fileName = SavExport::shareFileName(project.name);
+            const QString message = u"Exportación SPSS: "_s + project.name;
+            return shareFile(parent, viewPresent, context, fileName, bytes, message, dialog);
+        }
+        const SaveWording wording {u"Guardar archivo de SPSS"_s, u"Archivos de datos de SPSS (*.sav)"_s,
+                                   u"Archivo de SPSS guardado exitosamente"_s};
+        return saveBytes(parent, viewPresent, context, wording, SavExport::proposedSaveName(project), bytes, dialog);
     };
     co_await exportSurveys(parent, viewPresent, context, project, kind);
 }

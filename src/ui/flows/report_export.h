@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// The ways a project's results leave the program: a CSV file, a PDF report and an Excel workbook. Each is
+// The ways a project's results leave the program: a CSV file, a PDF report, an Excel workbook and an SPSS file. Each is
 // started from the project screen's menu without waiting, so each catches and reports its own failures.
 namespace ReportExport {
 
@@ -19,5 +19,8 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
                           SurveyFilter filter = {});
 QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
                            SurveyFilter filter = {});
+// The labelled SPSS data file (.sav) of the surveys that pass the filter, for SPSS, PSPP, JASP or jamovi.
+QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                          SurveyFilter filter = {});
 
 } // namespace ReportExport

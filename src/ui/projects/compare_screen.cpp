@@ -67,6 +67,7 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     , m_grid(new QGridLayout)
     , m_pdf(new QPushButton(u"Exportar PDF"_s))
     , m_csv(new QPushButton(u"Exportar CSV"_s))
+    , m_sav(new QPushButton(u"Exportar SPSS"_s))
 {
     setObjectName(u"compareScreen"_s);
     setTitle(u"Comparación"_s);
@@ -86,16 +87,19 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     }
     column->addWidget(buildTests());
 
-    auto *exports = new QHBoxLayout;
+    auto *exports = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_exports = exports;
     exports->addStretch(1);
     m_pdf->setObjectName(u"exportPdfButton"_s);
     m_pdf->setIcon(Theme::icon(u"description"_s, Theme::primary));
     m_csv->setObjectName(u"exportCsvButton"_s);
     m_csv->setIcon(Theme::icon(u"grid_on"_s, Theme::primary));
-    for (QPushButton *button : {m_pdf, m_csv}) {
+    m_sav->setObjectName(u"exportSavButton"_s);
+    m_sav->setIcon(Theme::icon(u"list"_s, Theme::primary));
+    for (QPushButton *button : {m_pdf, m_csv, m_sav}) {
         button->setProperty("role", u"text"_s);
         button->setAutoDefault(false);
-        exports->addWidget(button);
+        exports->addWidget(button, 0, Qt::AlignRight);
     }
     column->addLayout(exports);
     column->addStretch(1);
@@ -107,12 +111,15 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     setFocusProxy(scroll);
     setTabOrder(scroll, m_pdf);
     setTabOrder(m_pdf, m_csv);
+    setTabOrder(m_csv, m_sav);
 
     const auto present = [self = QPointer<CompareScreen>(this)] { return !self.isNull() && self->isStillShown(); };
     connect(m_pdf, &QPushButton::clicked, this,
             [this, present] { CompareFlow::exportPdf(this, present, this->context(), m_comparison); });
     connect(m_csv, &QPushButton::clicked, this,
             [this, present] { CompareFlow::exportCsv(this, present, this->context(), m_comparison); });
+    connect(m_sav, &QPushButton::clicked, this,
+            [this, present] { CompareFlow::exportSav(this, present, this->context(), m_comparison); });
     placeCards();
 }
 
@@ -213,10 +220,22 @@ void CompareScreen::placeCards()
     }
 }
 
+void CompareScreen::placeExports()
+{
+    // The three buttons in a row where they fit, one above the other in a narrow window.
+    int needed = 32 + 2 * m_exports->spacing();
+    for (const QPushButton *button : {m_pdf, m_csv, m_sav}) {
+        needed += button->sizeHint().width();
+    }
+    const int room = std::min(width(), Theme::kContentWidth);
+    m_exports->setDirection(room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
 void CompareScreen::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     placeCards();
+    placeExports();
 }
 
 bool CompareScreen::isStillShown()

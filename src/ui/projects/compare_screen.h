@@ -3,6 +3,7 @@
 #include "core/comparison.h"
 #include "ui/navigation/screen.h"
 
+class QBoxLayout;
 class QFrame;
 class QGridLayout;
 class QPushButton;
@@ -27,6 +28,7 @@ private:
     QFrame *buildCard(const ComparedItem &entry);
     QWidget *buildTests();
     void placeCards();
+    void placeExports();
     bool isStillShown();
 
     Comparison m_comparison;
@@ -35,4 +37,6 @@ private:
     int m_columns = 0;
     QPushButton *m_pdf;
     QPushButton *m_csv;
+    QPushButton *m_sav;
+    QBoxLayout *m_exports = nullptr;
 };

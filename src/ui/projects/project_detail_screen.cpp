@@ -574,6 +574,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
     add(u"pdf"_s, u"Exportar a PDF"_s, Theme::icon(u"notes"_s, Theme::darkGrey));
     add(u"xlsx"_s, u"Exportar a Excel"_s, Theme::icon(u"description"_s, Theme::darkGrey))
         ->setObjectName(u"exportXlsxAction"_s);
+    add(u"sav"_s, u"Exportar a SPSS (.sav)"_s, Theme::icon(u"list"_s, Theme::darkGrey))
+        ->setObjectName(u"exportSavAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
     add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey));
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
@@ -594,6 +596,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::exportToPDF(window(), present(), context(), m_argument, filter());
     } else if (value == u"xlsx"_s) {
         ReportExport::exportToXLSX(window(), present(), context(), m_argument, filter());
+    } else if (value == u"sav"_s) {
+        ReportExport::exportToSAV(window(), present(), context(), m_argument, filter());
     } else if (value == u"update_csv"_s) {
         syncWithSheet();
     } else if (value == u"import_file"_s) {
