@@ -203,8 +203,11 @@ private Q_SLOTS:
             {u"ano_de_estudio"_s, u"Año de estudio"_s, u"Nominal"_s},
         };
         QCOMPARE(variables, expected);
-        const QStringList formats {rowsOf(tables, u"Variables"_s).value(2).value(7)};
-        QCOMPARE(formats, QStringList {u"DATETIME20.0"_s});
+        // The time as a date, and the data view's columns wide enough for the time and the identifier.
+        const QStringList fecha = rowsOf(tables, u"Variables"_s).value(2);
+        QCOMPARE(fecha.value(7), u"DATETIME20.0"_s);
+        QCOMPARE(fecha.value(5), u"20"_s);
+        QCOMPARE(rowsOf(tables, u"Variables"_s).value(1).value(5), u"26"_s);
 
         // Value labels, by the variable's label.
         QMap<QString, QStringList> labels;

@@ -34,7 +34,7 @@ namespace {
     X(readstat_writer_set_file_timestamp) X(readstat_writer_set_compression) X(readstat_begin_writing_sav)         \
     X(readstat_begin_row) X(readstat_insert_double_value) X(readstat_insert_string_value)                          \
     X(readstat_insert_missing_value) X(readstat_end_row) X(readstat_end_writing) X(readstat_writer_free)           \
-    X(readstat_error_message) X(readstat_add_note)
+    X(readstat_error_message) X(readstat_add_note) X(readstat_variable_set_display_width)
 
 // The library's calls. A shared library of the system (on Linux) is loaded the first time a file is written, not
 // with the program, which would pay for it at every start. A library linked in (the Windows build's) is called
@@ -222,11 +222,12 @@ public:
     }
 
     readstat_variable_t *number(const char *name, const QString &label, const char *format, readstat_measure_t measure,
-                                readstat_label_set_t *labels = nullptr)
+                                readstat_label_set_t *labels = nullptr, int columns = 8)
     {
         readstat_variable_t *variable = rs().readstat_add_variable(m_writer, name, READSTAT_TYPE_DOUBLE, 0);
         describe(variable, label, measure);
         rs().readstat_variable_set_format(variable, format);
+        rs().readstat_variable_set_display_width(variable, columns);
         if (labels != nullptr) {
             rs().readstat_variable_set_label_set(variable, labels);
         }
@@ -238,6 +239,10 @@ public:
         readstat_variable_t *variable =
             rs().readstat_add_variable(m_writer, name, READSTAT_TYPE_STRING, size_t(std::max<qsizetype>(1, width)));
         describe(variable, label, READSTAT_MEASURE_NOMINAL);
+        // The data view's column: as wide as the longest value, within reason.
+        constexpr qsizetype kNarrowest = 8;
+        constexpr qsizetype kWidest = 40;
+        rs().readstat_variable_set_display_width(variable, int(std::clamp(width, kNarrowest, kWidest)));
         return variable;
     }
 
@@ -388,7 +393,7 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
     const qsizetype idWidth = widest(items, [](const Survey &s) { return s.id; });
     readstat_variable_t *id = writer.string("id", u"Identificador de la encuesta"_s, idWidth);
     readstat_variable_t *when = writer.number("fecha", u"Fecha de la encuesta"_s, "DATETIME20",
-                                              READSTAT_MEASURE_SCALE);
+                                              READSTAT_MEASURE_SCALE, nullptr, 20);
     readstat_variable_t *origin = writer.number("origen", u"Origen de la encuesta"_s, "F8.0",
                                                 READSTAT_MEASURE_NOMINAL, originLabels);
     readstat_variable_t *p1 = writer.number(
