@@ -15,6 +15,7 @@
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
 #include "storage/group_store.h"
+#include "storage/questionnaire_store.h"
 #include "storage/preferences.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -77,6 +78,7 @@ void checkLayout(SQLite::Database &db, int version)
     DatabaseHelper::createSchema(expected, version);
     // The study's own tables may be there or not (files written before them); when there, as this program makes them.
     GroupStore::createTables(expected);
+    QuestionnaireStore::createTables(expected);
     const QStringList entries = schemaEntries(db);
     const QStringList ours = schemaEntries(expected);
     for (const QString &entry : entries) {
@@ -85,7 +87,8 @@ void checkLayout(SQLite::Database &db, int version)
             throw Failure(ourTableName ? kNotOurs : u"El archivo elegido contiene elementos que Tamsel no crea"_s);
         }
     }
-    for (const std::string table : {"projects", "surveys", "group_fields", "survey_groups", "sheet_columns"}) {
+    for (const std::string table : {"projects", "surveys", "group_fields", "survey_groups", "sheet_columns",
+                                    "questionnaires", "printed_forms"}) {
         const QString entry = u"table|%1|%1"_s.arg(QString::fromStdString(table));
         if (!ours.contains(entry)) {
             continue;

@@ -586,7 +586,8 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
     const Fonts fonts;
     // Points to device units; on paper smaller than A4 the whole page shrinks so nothing is cut off.
     const QSizeF paper = device.pageLayout().fullRectPoints().size();
-    const qreal fit = std::min({1.0, paper.width() / kPageWidth, paper.height() / kPageHeight});
+    const qreal pageWidth = layout.pageSize.width();
+    const qreal fit = std::min({1.0, paper.width() / pageWidth, paper.height() / layout.pageSize.height()});
     const qreal scale = device.logicalDpiX() / 72.0 * fit;
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -603,7 +604,14 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
         }
         painter.setPen(rulePen);
         for (const qreal y : page.rules) {
-            painter.drawLine(QPointF(kMargin, y), QPointF(kPageWidth - kMargin, y));
+            painter.drawLine(QPointF(kMargin, y), QPointF(pageWidth - kMargin, y));
+        }
+        if (!page.boxes.isEmpty()) {
+            QPen boxPen(QColor::fromRgba(kBlack), kRuleThickness);
+            boxPen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(boxPen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRects(page.boxes.constData(), int(page.boxes.size()));
         }
         for (const QRectF &box : page.logos) {
             drawLogo(painter, layout.logo, box);
@@ -658,8 +666,8 @@ QByteArray writePdf(const ReportLayout &layout, const Progress &progress)
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
+        writer.setPageLayout(QPageLayout(QPageSize(layout.pageSize, QPageSize::Point), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle(layout.title);
         writer.setCreator(u"Tamsel"_s);
         paintReport(writer, layout, progress);

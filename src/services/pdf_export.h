@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRgb>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -60,10 +61,14 @@ struct ReportPage
     QList<PlacedChart> charts;
     // A breakdown's bars: where, and which of the layout's breakdowns.
     QList<QPair<QRectF, int>> breakdownCharts;
+    // Empty squares to tick by hand (a printed questionnaire's answers).
+    QList<QRectF> boxes;
 };
 
 struct ReportLayout
 {
+    // The paper in points: A4 unless a layout asks for another (US Letter: 612 x 792).
+    QSizeF pageSize {kPageWidth, kPageHeight};
     QString title;
     QImage logo;
     IsiDistribution distribution;

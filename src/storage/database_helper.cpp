@@ -8,6 +8,7 @@
 #include "engine_failure.h"
 #include "group_store.h"
 #include "preferences.h"
+#include "questionnaire_store.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -274,6 +275,7 @@ SQLite::Database &DatabaseHelper::database()
         db->exec(std::string("CREATE INDEX IF NOT EXISTS ") + kSurveysProjectIndex + " ON surveys(projectId)");
         // The study's own tables: a file written before them gets them now, empty.
         GroupStore::createTables(*db);
+        QuestionnaireStore::createTables(*db);
         ComparisonRead::ensureIndex(*db);
     }
     m_db = std::move(db);

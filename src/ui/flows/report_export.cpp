@@ -8,11 +8,15 @@
 #include "services/csv_export.h"
 #include "services/group_breakdown.h"
 #include "services/pdf_export.h"
+#include "services/questionnaire.h"
 #include "services/report_cancelled.h"
+#include "services/safe_file_name.h"
 #include "services/sav_export.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
+#include "storage/questionnaire_store.h"
 #include "ui/flows/background_job.h"
+#include "ui/flows/questionnaire_dialog.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/widgets.h"
 #include "ui/widgets/awaited_dialog.h"
@@ -211,7 +215,21 @@ QCoro::Task<std::optional<QByteArray>> pdfForEntry(QPointer<QWidget> parent, Vie
     co_return bytes;
 }
 
-QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+// What a PDF is called when shared and when saved, and what the share sheet says with it.
+struct PdfNames
+{
+    QString shareFile;
+    QString saveName;
+    QString message;
+};
+
+PdfNames reportNames(const Project &project)
+{
+    return {PdfExport::shareFileName(project.name), PdfExport::proposedSaveName(project),
+            u"Exportación PDF: "_s + project.name};
+}
+
+QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, PdfNames names,
                        PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
                        QPointer<ExportDialog> dialog)
 {
@@ -221,13 +239,11 @@ QCoro::Task<> sharePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     if (!bytes) {
         co_return;
     }
-    const QString fileName = PdfExport::shareFileName(project.name);
     const QByteArray data = *bytes;
-    const QString message = u"Exportación PDF: "_s + project.name;
-    co_await shareFile(parent, viewPresent, context, fileName, data, message, dialog);
+    co_await shareFile(parent, viewPresent, context, names.shareFile, data, names.message, dialog);
 }
 
-QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
+QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, PdfNames names,
                       PdfExport::ReportLayout layout, std::shared_ptr<std::optional<QByteArray>> cache,
                       QPointer<ExportDialog> dialog)
 {
@@ -238,9 +254,8 @@ QCoro::Task<> savePdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCont
         co_return;
     }
     const SaveWording wording {u"Guardar PDF"_s, u"Archivos PDF (*.pdf)"_s, u"PDF guardado exitosamente"_s, false};
-    const QString name = PdfExport::proposedSaveName(project);
     const QByteArray data = *bytes;
-    co_await saveBytes(parent, viewPresent, context, wording, name, data, dialog);
+    co_await saveBytes(parent, viewPresent, context, wording, names.saveName, data, dialog);
 }
 
 QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context,
@@ -533,9 +548,9 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
     kind.act = [=](int choice, PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog) {
         switch (choice) {
         case 0:
-            return sharePdf(parent, viewPresent, context, project, layout, cache, dialog);
+            return sharePdf(parent, viewPresent, context, reportNames(project), layout, cache, dialog);
         case 1:
-            return savePdf(parent, viewPresent, context, project, layout, cache, dialog);
+            return savePdf(parent, viewPresent, context, reportNames(project), layout, cache, dialog);
         default:
             return printPdf(parent, viewPresent, context, layout, dialog);
         }
@@ -627,6 +642,83 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         return saveBytes(parent, viewPresent, context, wording, SavExport::proposedSaveName(project), bytes, dialog);
     };
     co_await exportSurveys(parent, viewPresent, context, project, kind);
+}
+
+QCoro::Task<> printQuestionnaire(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project)
+{
+    QPointer<QWidget> parent = dialogParent;
+    QPointer<ExportDialog> dialog;
+    std::optional<PdfExport::ReportLayout> laidOut;
+    try {
+        // The group fields with the values seen so far, read on a worker.
+        DatabaseHelper::instance().database();
+        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
+            GroupBreakdown::readInBackground(project.id, [] { return false; });
+        const std::optional<GroupBreakdown::ProjectGroups> groups = co_await reading;
+        if (!parent || !viewPresent()) {
+            co_return;
+        }
+        Questionnaire::Options defaults;
+        {
+            SQLite::Database &db = DatabaseHelper::instance().database();
+            defaults.instructions = QuestionnaireStore::readInstructions(db, project.id)
+                                        .value_or(Questionnaire::defaultInstructions());
+            defaults.firstNumber = QuestionnaireStore::nextNumber(db, project.id);
+        }
+        QCoro::Task<std::optional<Questionnaire::Options>> asking = askQuestionnaireOptions(parent, defaults);
+        const std::optional<Questionnaire::Options> options = co_await asking;
+        if (!options || !parent || !viewPresent()) {
+            co_return;
+        }
+        // The paragraph and the numbers printed are kept with the project; the questionnaire prints even when the
+        // file cannot take them, and says so.
+        try {
+            const DatabaseHelper::UserSave userSave;
+            DatabaseHelper::instance().runTransaction([&](SQLite::Database &db) {
+                QuestionnaireStore::writeInstructions(db, project.id, options->instructions);
+                if (options->numbered) {
+                    QuestionnaireStore::recordPrinted(db, project.id, options->firstNumber,
+                                                      options->firstNumber + options->copies - 1);
+                }
+            });
+        } catch (...) {
+            showFailure(viewPresent, context, u"No se guardaron las instrucciones ni los números impresos: "_s);
+        }
+        QList<Questionnaire::GroupField> fields;
+        if (groups) {
+            for (const GroupFieldInfo &field : groups->fields) {
+                fields << Questionnaire::GroupField {field.name, field.freeText ? QStringList {} : field.values,
+                                                     field.freeText};
+            }
+        }
+        auto work = [project, fields, chosen = *options] { return Questionnaire::layout(project, fields, chosen); };
+        QCoro::Task<PdfExport::ReportLayout> laying = Worker::run(std::move(work));
+        laidOut = co_await laying;
+        if (!parent || !viewPresent()) {
+            co_return;
+        }
+        dialog = new ExportDialog(parent, u"Imprimir Cuestionario"_s,
+                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
+                                   {u"Imprimir"_s, u"print"_s, u"printEntry"_s}});
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar el cuestionario: "_s);
+        co_return;
+    }
+    const PdfNames names {safeFileName(project.name, u"_cuestionario.pdf"_s), Questionnaire::proposedSaveName(project),
+                          u"Cuestionario: "_s + project.name};
+    auto cache = std::make_shared<std::optional<QByteArray>>();
+    const std::function<QCoro::Task<>(int)> act = [=, layout = std::move(*laidOut)](int choice) {
+        switch (choice) {
+        case 0:
+            return sharePdf(parent, viewPresent, context, names, layout, cache, dialog);
+        case 1:
+            return savePdf(parent, viewPresent, context, names, layout, cache, dialog);
+        default:
+            return printPdf(parent, viewPresent, context, layout, dialog);
+        }
+    };
+    co_await runDialog(dialog, act);
 }
 
 } // namespace ReportExport

@@ -19,6 +19,8 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
                           SurveyFilter filter = {});
 QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
                            SurveyFilter filter = {});
+// The project's questionnaire on paper, after asking how (copies, numbers, order, paper): saved, shared or printed.
+QCoro::Task<> printQuestionnaire(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project);
 // The labelled SPSS data file (.sav) of the surveys that pass the filter, for SPSS, PSPP, JASP or jamovi.
 QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
                           SurveyFilter filter = {});

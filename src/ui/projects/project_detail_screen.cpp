@@ -576,6 +576,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         ->setObjectName(u"exportXlsxAction"_s);
     add(u"sav"_s, u"Exportar a SPSS (.sav)"_s, Theme::icon(u"list"_s, Theme::darkGrey))
         ->setObjectName(u"exportSavAction"_s);
+    add(u"questionnaire"_s, u"Imprimir Cuestionario"_s, Theme::icon(u"print"_s, Theme::darkGrey))
+        ->setObjectName(u"printQuestionnaireAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
     add(u"import_file"_s, u"Importar desde archivo"_s, Theme::icon(u"folder"_s, Theme::darkGrey));
     add(u"add_csv_url"_s, u"Añadir URL de CSV - Google Form"_s, Theme::icon(u"link"_s, Theme::darkGrey));
@@ -596,6 +598,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::exportToPDF(window(), present(), context(), m_argument, filter());
     } else if (value == u"xlsx"_s) {
         ReportExport::exportToXLSX(window(), present(), context(), m_argument, filter());
+    } else if (value == u"questionnaire"_s) {
+        ReportExport::printQuestionnaire(window(), present(), context(), m_argument);
     } else if (value == u"sav"_s) {
         ReportExport::exportToSAV(window(), present(), context(), m_argument, filter());
     } else if (value == u"update_csv"_s) {
