@@ -3,17 +3,24 @@
 #include "services/questionnaire.h"
 #include "storage/database_helper.h"
 #include "storage/group_store.h"
+#include "storage/questionnaire_store.h"
 #include "support/gui_harness.h"
 #include "support/samples.h"
 #include "ui/projects/project_detail_screen.h"
+#include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_form_screen.h"
+#include "ui/surveys/text_field_answer.h"
 #include "ui/widgets/export_dialog.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -244,8 +251,10 @@ private Q_SLOTS:
         QCOMPARE(options->findChild<QPlainTextEdit *>(u"instructionsField"_s)->toPlainText(),
                  u"Responda con sinceridad, por favor."_s);
         QCOMPARE(options->findChild<QSpinBox *>(u"firstNumberField"_s)->value(), 3);
+        // Until the flow has ended: the dialog goes once the flow has read its answer.
+        const QPointer<QDialog> cancelled(options);
         options->findChild<QPushButton *>(u"cancelButton"_s)->click();
-        QTRY_VERIFY(findDialog(u"questionnaireDialog"_s) == nullptr);
+        QTRY_VERIFY(cancelled.isNull());
 
         SKIP_WITHOUT_PDFTOTEXT();
         const QStringList texts = pages(saved);
@@ -257,6 +266,92 @@ private Q_SLOTS:
             QVERIFY2(all.contains(expected), qPrintable(expected));
         }
         QVERIFY(QRegularExpression(u"Sexo F M Otro:"_s).match(all).hasMatch());
+    }
+
+    // A stack of five paper forms typed from the keyboard alone, each number advancing by itself; a number typed
+    // twice refused; the project screen's count and the numbers still missing.
+    void typedStackOfForms()
+    {
+        GuiHarness h;
+        const Project project = studyProject();
+        h.projects->addProject(project);
+        QuestionnaireStore::recordPrinted(DatabaseHelper::instance().database(), project.id, 1, 8);
+        h.navigator()->pushNamed(u"/survey-form"_s, project.id);
+        auto *form = h.top<SurveyFormScreen>();
+        QVERIFY(form);
+        QSpinBox *number = form->formNumberField();
+        QVERIFY(number->isVisibleTo(form));
+        QVERIFY(form->findChild<QPushButton *>(u"saveNextButton"_s)->isVisibleTo(form));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const auto typeOne = [&](const QString &answer) {
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(focused(), Qt::Key_1);
+                QTest::keyClick(focused(), Qt::Key_Return);
+            }
+            QTest::keyClicks(focused(), answer);
+            QTest::keyClick(focused(), Qt::Key_Return);
+            QTest::keyClicks(focused(), u"nada"_s);
+            QTest::keyClick(focused(), Qt::Key_Return, Qt::ControlModifier);
+        };
+        for (int i = 1; i <= 5; ++i) {
+            QTRY_COMPARE(focused(), static_cast<QWidget *>(form->fields().question1));
+            QCOMPARE(number->value(), i);
+            typeOne(u"respuesta %1"_s.arg(i));
+            QCOMPARE(h.top<SurveyFormScreen>(), form);
+            QCOMPARE(h.messages.last(), u"Formulario Nº %1 guardado"_s.arg(i, 4, 10, QChar(u'0')));
+        }
+        QCOMPARE(number->value(), 6);
+        QCOMPARE(form->fields().openAnswer1->fieldValue().toString(), QString());
+
+        // Form 3 again: refused, nothing stored, the number to correct.
+        number->setValue(3);
+        form->fields().question1->setFocus();
+        typeOne(u"otra vez"_s);
+        QCOMPARE(h.messages.last(), u"El formulario Nº 0003 ya fue registrado"_s);
+        QCOMPARE(focused(), static_cast<QWidget *>(number));
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        QCOMPARE(DatabaseHelper::instance().getSurveysByProject(project.id).size(), 5);
+        const QuestionnaireStore::FormCount count = QuestionnaireStore::formCount(db, project.id);
+        QCOMPARE(count.registered, 5);
+        QCOMPARE(count.missing, (QList<int> {6, 7, 8}));
+
+        h.navigator()->remove(form);
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        auto *screen = h.top<ProjectDetailScreen>();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->formsLabel()->text(), u"Formularios: 5 de 8 registrados"_s);
+        screen->findChild<QPushButton *>(u"missingFormsButton"_s)->click();
+        QDialog *missing = nullptr;
+        QTRY_VERIFY((missing = findDialog(u"missingFormsDialog"_s)) != nullptr);
+        QCOMPARE(missing->findChild<QPlainTextEdit *>(u"missingFormsText"_s)->toPlainText(), u"0006–0008"_s);
+        missing->accept();
+    }
+
+    void countsAndRanges()
+    {
+        GuiHarness h;
+        const Project project = studyProject();
+        h.projects->addProject(project);
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        QVERIFY(!QuestionnaireStore::hasPrintedForms(db, project.id));
+        QCOMPARE(QuestionnaireStore::nextNumber(db, project.id), 1);
+        // Runs printed again, overlapping, and one apart.
+        QuestionnaireStore::recordPrinted(db, project.id, 1, 10);
+        QuestionnaireStore::recordPrinted(db, project.id, 5, 12);
+        QuestionnaireStore::recordPrinted(db, project.id, 20, 21);
+        QCOMPARE(QuestionnaireStore::nextNumber(db, project.id), 22);
+        for (const int typed : {2, 3, 4, 11, 20}) {
+            const Survey s = sampleSurvey(project.id);
+            DatabaseHelper::instance().insertSurvey(s, {}, typed);
+        }
+        const QuestionnaireStore::FormCount count = QuestionnaireStore::formCount(db, project.id);
+        QCOMPARE(count.printed, 14);
+        QCOMPARE(count.registered, 5);
+        QCOMPARE(QuestionnaireStore::rangesText(count.missing), u"0001, 0005–0010, 0012, 0021"_s);
+        QCOMPARE(QuestionnaireStore::nextMissing(count, 11), std::optional<int>(12));
+        QCOMPARE(QuestionnaireStore::nextMissing(count, 22), std::optional<int>(1));
+        // The engine refuses a second survey from one form whatever the screen checked.
+        QVERIFY_THROWS_EXCEPTION(std::exception, DatabaseHelper::instance().insertSurvey(sampleSurvey(project.id), {}, 2));
     }
 
     void numberText_data()

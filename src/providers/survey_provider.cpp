@@ -68,8 +68,14 @@ SurveyProvider::Outcome SurveyProvider::addSurvey(const Survey &survey)
 
 SurveyProvider::Outcome SurveyProvider::addSurvey(const Survey &survey, const GroupValues &groups)
 {
+    return addSurvey(survey, groups, std::nullopt);
+}
+
+SurveyProvider::Outcome SurveyProvider::addSurvey(const Survey &survey, const GroupValues &groups,
+                                                  std::optional<int> formNumber)
+{
     return storeOrQueue(
-        Kind::Add, [this, survey, groups] { m_db.insertSurvey(survey, groups); },
+        Kind::Add, [this, survey, groups, formNumber] { m_db.insertSurvey(survey, groups, formNumber); },
         [this, survey] {
             m_surveys.append(survey);
             notifyListeners();

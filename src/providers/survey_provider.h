@@ -41,6 +41,8 @@ public:
     Outcome addSurvey(const Survey &survey);
     // The survey with its group values, stored together.
     Outcome addSurvey(const Survey &survey, const GroupValues &groups);
+    // Typed from the numbered paper form formNumber.
+    Outcome addSurvey(const Survey &survey, const GroupValues &groups, std::optional<int> formNumber);
     Outcome updateSurvey(const Survey &survey);
     Outcome updateSurvey(const Survey &survey, const GroupValues &groups);
     // The project's group fields in their order; none on any failure.

@@ -88,7 +88,7 @@ void checkLayout(SQLite::Database &db, int version)
         }
     }
     for (const std::string table : {"projects", "surveys", "group_fields", "survey_groups", "sheet_columns",
-                                    "questionnaires", "printed_forms"}) {
+                                    "questionnaires", "printed_forms", "survey_forms"}) {
         const QString entry = u"table|%1|%1"_s.arg(QString::fromStdString(table));
         if (!ours.contains(entry)) {
             continue;

@@ -532,10 +532,18 @@ void DatabaseHelper::insertSurvey(const Survey &survey)
 
 void DatabaseHelper::insertSurvey(const Survey &survey, const GroupValues &groups)
 {
+    insertSurvey(survey, groups, std::nullopt);
+}
+
+void DatabaseHelper::insertSurvey(const Survey &survey, const GroupValues &groups, std::optional<int> formNumber)
+{
     try {
         runTransaction([&](SQLite::Database &db) {
             writeRecord(db, RowCodec::insertSql(RowCodec::Table::Surveys, true), survey, false);
             GroupStore::writeSurveyValues(db, survey.id, survey.projectId, groups);
+            if (formNumber) {
+                QuestionnaireStore::writeSurveyForm(db, survey.id, survey.projectId, *formNumber);
+            }
         });
     } catch (const std::exception &error) {
         std::throw_with_nested(Failure(u"Error insertando encuesta: "_s + describeFailure(error)));

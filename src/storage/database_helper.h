@@ -87,6 +87,8 @@ public:
     void insertSurvey(const Survey &survey);
     // The survey and its group values in one transaction.
     void insertSurvey(const Survey &survey, const GroupValues &groups);
+    // The same, typed from the paper form of that number (nothing: not from a numbered form).
+    void insertSurvey(const Survey &survey, const GroupValues &groups, std::optional<int> formNumber);
     void updateSurvey(const Survey &survey);
     void updateSurvey(const Survey &survey, const GroupValues &groups);
     // The project's group fields in their order, and a survey's values of them.

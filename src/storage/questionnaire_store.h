@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,5 +24,23 @@ void writeInstructions(SQLite::Database &db, const QString &projectId, const QSt
 void recordPrinted(SQLite::Database &db, const QString &projectId, int first, int last);
 // The number after the highest printed, 1 when none was.
 int nextNumber(SQLite::Database &db, const QString &projectId);
+
+// The paper forms typed back in: which form number each survey came from, one survey per number in a project.
+bool hasPrintedForms(SQLite::Database &db, const QString &projectId);
+// The survey typed from that form, if any.
+std::optional<QString> surveyOfForm(SQLite::Database &db, const QString &projectId, int number);
+void writeSurveyForm(SQLite::Database &db, const QString &surveyId, const QString &projectId, int number);
+
+struct FormCount
+{
+    int printed = 0;
+    int registered = 0; // of the printed numbers
+    QList<int> missing; // printed numbers not typed yet, in order
+};
+FormCount formCount(SQLite::Database &db, const QString &projectId);
+// The first printed number not typed yet at or after from (then from the start); nothing when all are typed.
+std::optional<int> nextMissing(const FormCount &count, int from);
+// "0001–0040, 0042, 0050–0569"
+QString rangesText(const QList<int> &numbers);
 
 } // namespace QuestionnaireStore

@@ -5,6 +5,8 @@
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
 #include "services/backups.h"
+#include "storage/database_helper.h"
+#include "storage/questionnaire_store.h"
 #include "ui/flows/column_map_flow.h"
 #include "ui/flows/compare_flow.h"
 #include "ui/flows/report_export.h"
@@ -16,6 +18,7 @@
 #include "ui/surveys/survey_list_model.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/dialog_barrier.h"
 #include "ui/widgets/isi_distribution_widget.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
@@ -25,13 +28,16 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -246,6 +252,24 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     column->addWidget(m_countPanel);
     column->addWidget(m_contradictoryPanel);
     column->addWidget(Widgets::centredColumn(m_chart, 560));
+    m_formsRow = new QWidget;
+    m_formsRow->setObjectName(u"formsRow"_s);
+    auto *formsLine = new QHBoxLayout(m_formsRow);
+    formsLine->setContentsMargins(0, 0, 0, 0);
+    m_formsLabel = new QLabel;
+    m_formsLabel->setObjectName(u"formsLabel"_s);
+    m_formsLabel->setFont(Theme::font(14, QFont::DemiBold));
+    m_missingForms = new QPushButton(u"Ver los que faltan"_s);
+    m_missingForms->setObjectName(u"missingFormsButton"_s);
+    m_missingForms->setProperty("role", u"text"_s);
+    m_missingForms->setAutoDefault(false);
+    connect(m_missingForms, &QPushButton::clicked, this, &ProjectDetailScreen::showMissingForms);
+    formsLine->addStretch(1);
+    formsLine->addWidget(m_formsLabel);
+    formsLine->addWidget(m_missingForms);
+    formsLine->addStretch(1);
+    m_formsRow->hide();
+    column->addWidget(m_formsRow);
     column->addWidget(m_breakdownPanel);
     m_breakdownPanel->hide();
     connect(m_breakdownPanel, &BreakdownPanel::fieldChosen, this, [this](const QString &field) {
@@ -377,6 +401,7 @@ void ProjectDetailScreen::showRead(SurveyRows rows)
     }
     showStatistics();
     showFilterState();
+    showForms();
     // The group data follows the surveys: read again when the breakdown or the filter uses it.
     m_groupsStale = true;
     const QStringList groupFields = m_distribution.total > 0 ? context().surveys->getGroupFields(m_argument.id)
@@ -559,6 +584,51 @@ void ProjectDetailScreen::showGroups()
         m_breakdownPanel->setFilterNote(filter().isActive() ? note : QString());
         m_breakdownPanel->showBreakdown(breakdown);
     }
+}
+
+void ProjectDetailScreen::showForms()
+{
+    std::optional<QuestionnaireStore::FormCount> count;
+    try {
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        if (QuestionnaireStore::hasPrintedForms(db, m_argument.id)) {
+            count = QuestionnaireStore::formCount(db, m_argument.id);
+        }
+    } catch (const std::exception &) {
+        // The count is a help, not a result: without the file's answer it is not shown.
+    }
+    m_formsRow->setVisible(count.has_value());
+    if (!count) {
+        m_missing.clear();
+        return;
+    }
+    m_formsLabel->setText(u"Formularios: %1 de %2 registrados"_s.arg(count->registered).arg(count->printed));
+    m_missing = count->missing;
+    m_missingForms->setVisible(!m_missing.isEmpty());
+}
+
+void ProjectDetailScreen::showMissingForms()
+{
+    auto *dialog = new QDialog(window());
+    dialog->setObjectName(u"missingFormsDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DialogBarrier::install(dialog);
+    dialog->setMinimumWidth(380);
+    QVBoxLayout *column = Widgets::dialogColumn(dialog, u"Formularios sin registrar"_s, QMargins(20, 18, 20, 14), 10);
+    auto *intro = new QLabel(u"%1 formularios impresos aún no se han registrado:"_s.arg(m_missing.size()), dialog);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    auto *numbers = new QPlainTextEdit(QuestionnaireStore::rangesText(m_missing), dialog);
+    numbers->setObjectName(u"missingFormsText"_s);
+    numbers->setReadOnly(true);
+    numbers->setMinimumHeight(90);
+    column->addWidget(numbers);
+    auto *close = Widgets::dialogButton(u"Cerrar"_s, u"closeButton"_s, u"text"_s, dialog);
+    close->setDefault(true);
+    column->addLayout(Widgets::buttonRow({close}));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    close->setFocus();
 }
 
 QMenu *ProjectDetailScreen::buildProjectMenu()

@@ -21,6 +21,7 @@ class IsiDistributionWidget;
 class Navigator;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QListView;
 class QMenu;
 class QProgressBar;
@@ -62,6 +63,7 @@ public:
     QCoro::Task<> openFilterDialog();
     QCoro::Task<> deleteAfterConfirmation();
     BreakdownPanel *breakdownPanel() const { return m_breakdownPanel; }
+    QLabel *formsLabel() const { return m_formsLabel; }
     // The project's group data as last read for the breakdown and the filter (nothing until one asks).
     const std::shared_ptr<const GroupBreakdown::ProjectGroups> &groups() const { return m_groups; }
 
@@ -81,6 +83,9 @@ private:
     // Reads the project's group data on a worker when it is not read yet or the surveys changed since; then
     // shows the breakdown and applies the filter's group conditions.
     QCoro::Task<> loadGroups();
+    // The count of the printed forms typed so far, read again with every read of the surveys.
+    void showForms();
+    void showMissingForms();
     // What each group field holds, for the breakdown's choice (fields of free text are not offered); the group
     // data itself is not kept.
     QCoro::Task<> loadFieldInfo();
@@ -117,6 +122,11 @@ private:
     QLabel *m_contradictoryValue;
     IsiDistributionWidget *m_chart;
     BreakdownPanel *m_breakdownPanel;
+    // "Formularios: 300 de 569 registrados", for a project whose questionnaire was printed numbered.
+    QWidget *m_formsRow = nullptr;
+    QLabel *m_formsLabel = nullptr;
+    QPushButton *m_missingForms = nullptr;
+    QList<int> m_missing;
     std::shared_ptr<const GroupBreakdown::ProjectGroups> m_groups;
     bool m_groupsStale = true;
     std::shared_ptr<std::atomic_bool> m_groupsReadStale;

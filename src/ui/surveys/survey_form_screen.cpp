@@ -10,6 +10,9 @@
 #include "ui/flows/save_failure.h"
 #include "ui/navigation/navigator.h"
 #include "services/group_breakdown.h"
+#include "storage/questionnaire_store.h"
+#include "storage/database_helper.h"
+#include "services/questionnaire.h"
 #include "ui/surveys/group_fields_section.h"
 #include "ui/surveys/radial_group.h"
 #include "ui/surveys/text_field_answer.h"
@@ -18,9 +21,13 @@
 #include "ui/widgets/save_button.h"
 #include "ui/widgets/widgets.h"
 
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -67,15 +74,29 @@ static SurveyFields buildSurveyFields(Form &form, QVBoxLayout *layout)
     return fields;
 }
 
-QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields)
+QScrollArea *buildSurveyFormPage(Form &form, SaveButton *save, SurveyFields &fields, QWidget *above,
+                                 QWidget *besideSave)
 {
     QScrollArea *scroll = Widgets::pageScroll(u"formScroll"_s);
     auto *content = new CentredColumn(Theme::kContentWidth, 16);
     QVBoxLayout *column = content->column();
     column->setSpacing(14);
+    if (above != nullptr) {
+        column->addWidget(above);
+    }
     fields = buildSurveyFields(form, column);
     column->addSpacing(8);
-    column->addWidget(save, 0, Qt::AlignHCenter);
+    if (besideSave == nullptr) {
+        column->addWidget(save, 0, Qt::AlignHCenter);
+    } else {
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        buttons->addStretch(1);
+        buttons->addWidget(save);
+        buttons->addWidget(besideSave);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+    }
     column->addStretch(1);
     scroll->setWidget(content);
     return scroll;
@@ -137,8 +158,27 @@ SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidge
     , m_argument(std::move(projectId))
     , m_pages(new QStackedLayout(this))
     , m_save(new SaveButton(u"Crear Encuesta"_s))
+    , m_saveNext(new SaveButton(u"Guardar y siguiente"_s))
+    , m_formRow(new QWidget)
+    , m_formNumber(new QSpinBox)
 {
-    m_pages->addWidget(buildSurveyFormPage(m_form, m_save, m_fields));
+    // The paper form's number, for a project whose questionnaire was printed numbered.
+    auto *formRow = new QHBoxLayout(m_formRow);
+    formRow->setContentsMargins(0, 0, 0, 0);
+    auto *formLabel = new QLabel(u"Nº de formulario:"_s);
+    formLabel->setFont(Theme::font(15, QFont::DemiBold));
+    formLabel->setBuddy(m_formNumber);
+    m_formNumber->setObjectName(u"formNumberField"_s);
+    m_formNumber->setRange(1, Questionnaire::kMaxNumber);
+    m_formNumber->setMinimumWidth(120);
+    m_formNumber->setAccessibleName(u"Nº de formulario"_s);
+    formRow->addWidget(formLabel);
+    formRow->addWidget(m_formNumber);
+    formRow->addStretch(1);
+    m_formRow->setVisible(false);
+    m_saveNext->setObjectName(u"saveNextButton"_s);
+    m_saveNext->setVisible(false);
+    m_pages->addWidget(buildSurveyFormPage(m_form, m_save, m_fields, m_formRow, m_saveNext));
 
     auto *notFound = new QLabel(u"Proyecto no encontrado"_s);
     notFound->setObjectName(u"notFoundLabel"_s);
@@ -146,8 +186,20 @@ SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidge
     m_pages->addWidget(notFound);
 
     setFocusProxy(m_fields.question1);
-    addSubmitShortcut(this, m_save);
+    // Ctrl+Enter stores the survey: with numbered forms, and the form stays open for the next one.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            SaveButton *button = m_forms ? m_saveNext : m_save;
+            if (button->isVisible() && button->isEnabled()) {
+                button->click();
+            }
+        });
+    }
     connect(m_save, &QPushButton::clicked, this, &SurveyFormScreen::submitFormCreateSurvey);
+    connect(m_saveNext, &QPushButton::clicked, this, &SurveyFormScreen::submitAndNext);
     connect(this->context().projects, &ProjectProvider::changed, this, &SurveyFormScreen::refresh);
     refresh();
 }
@@ -171,8 +223,26 @@ void SurveyFormScreen::refresh()
     if (!m_groupsLoaded) {
         m_groupsLoaded = true;
         loadGroupFields(m_fields.groups, context(), m_argument);
+        checkPrintedForms();
     }
     m_pages->setCurrentIndex(0);
+}
+
+void SurveyFormScreen::checkPrintedForms()
+{
+    try {
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        m_forms = QuestionnaireStore::hasPrintedForms(db, m_argument);
+        if (m_forms) {
+            const QuestionnaireStore::FormCount count = QuestionnaireStore::formCount(db, m_argument);
+            m_formNumber->setValue(QuestionnaireStore::nextMissing(count, 1).value_or(count.printed + 1));
+        }
+    } catch (const std::exception &) {
+        // Without the file's answer the form is the plain one; the survey is still stored.
+        m_forms = false;
+    }
+    m_formRow->setVisible(m_forms);
+    m_saveNext->setVisible(m_forms);
 }
 
 void SurveyFormScreen::submitFormCreateSurvey()
@@ -181,6 +251,46 @@ void SurveyFormScreen::submitFormCreateSurvey()
     if (m_stored || !showsForm() || !m_form.validate()) {
         return;
     }
+    QPointer<SurveyFormScreen> self(this);
+    AppContext ctx = context();
+    if (!store(false) || !self) {
+        return;
+    }
+    self->m_stored = true;
+    ctx.navigator->remove(self);
+}
+
+void SurveyFormScreen::submitAndNext()
+{
+    if (m_stored || !showsForm() || !m_form.validate()) {
+        return;
+    }
+    const int number = m_formNumber->value();
+    if (!store(true)) {
+        return;
+    }
+    // Empty again for the next respondent, the number advanced to the next form not typed yet.
+    QVariantMap empty;
+    for (const FormField *field : m_form.fields()) {
+        empty.insert(field->fieldName(), QVariant());
+    }
+    m_form.setValues(empty);
+    for (FormField *field : m_form.fields()) {
+        field->setErrorText(QString());
+    }
+    m_fields.groups->setValues({});
+    try {
+        const QuestionnaireStore::FormCount count =
+            QuestionnaireStore::formCount(DatabaseHelper::instance().database(), m_argument);
+        m_formNumber->setValue(QuestionnaireStore::nextMissing(count, number + 1).value_or(number + 1));
+    } catch (const std::exception &) {
+        m_formNumber->setValue(number + 1);
+    }
+    focusAndReveal(m_fields.question1);
+}
+
+bool SurveyFormScreen::store(bool next)
+{
     const QVariantMap values = m_form.value();
     Survey survey;
     survey.id = Ulid::generate();
@@ -192,22 +302,38 @@ void SurveyFormScreen::submitFormCreateSurvey()
     survey.openAnswer1 = values.value(u"openAnswer1"_s).toString();
     survey.openAnswer2 = values.value(u"openAnswer2"_s).toString();
     survey.origin = u"local"_s;
-    QPointer<SurveyFormScreen> self(this);
     AppContext ctx = context();
+    std::optional<int> formNumber;
+    if (m_forms) {
+        formNumber = m_formNumber->value();
+        // A form typed twice would count one respondent twice.
+        std::optional<QString> typed;
+        try {
+            typed = QuestionnaireStore::surveyOfForm(DatabaseHelper::instance().database(), m_argument, *formNumber);
+        } catch (const std::exception &) {
+            // The store below says what failed.
+        }
+        if (typed) {
+            ctx.messages->showMessage(u"El formulario "_s + Questionnaire::formNumberText(*formNumber)
+                                      + u" ya fue registrado"_s);
+            focusAndReveal(m_formNumber);
+            m_formNumber->selectAll();
+            return false;
+        }
+    }
     SurveyProvider::Outcome outcome = SurveyProvider::Outcome::Stored;
     try {
         survey.isi = calculateISI(survey.question1, survey.question2, survey.question3);
-        outcome = ctx.surveys->addSurvey(survey, m_fields.groups->values());
+        outcome = ctx.surveys->addSurvey(survey, m_fields.groups->values(), formNumber);
     } catch (...) {
         // Nothing was stored; the form stays open with what was typed, and says why.
         ctx.messages->showMessage(saveFailureText(u"no se guardó la encuesta"_s));
-        return;
+        return false;
     }
     if (outcome == SurveyProvider::Outcome::Queued) {
         ctx.messages->showMessage(savedAfterImportText());
+    } else if (next && formNumber) {
+        ctx.messages->showMessage(u"Formulario "_s + Questionnaire::formNumberText(*formNumber) + u" guardado"_s);
     }
-    if (self) {
-        self->m_stored = true;
-        ctx.navigator->remove(self);
-    }
+    return true;
 }
