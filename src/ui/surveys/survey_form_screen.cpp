@@ -333,7 +333,10 @@ bool SurveyFormScreen::store(bool next)
     if (outcome == SurveyProvider::Outcome::Queued) {
         ctx.messages->showMessage(savedAfterImportText());
     } else if (next && formNumber) {
-        ctx.messages->showMessage(u"Formulario "_s + Questionnaire::formNumberText(*formNumber) + u" guardado"_s);
+        // Short: a stack of forms is typed faster than messages of the usual length would follow.
+        constexpr int kFormSavedMs = 1500;
+        ctx.messages->showMessage(u"Formulario "_s + Questionnaire::formNumberText(*formNumber) + u" guardado"_s,
+                                  kFormSavedMs);
     }
     return true;
 }
