@@ -54,6 +54,36 @@ QString emptyItemsText(const QList<ComparedItem> &read)
            + empty.join(u", "_s) + u". Quítelo o cambie sus fechas."_s;
 }
 
+// How a comparison's file is saved: the save dialog's title, the suffix and filter, and what is said once saved.
+struct SavedFile
+{
+    QString title;
+    QString extension;
+    QString filter;
+    QString saved;
+    bool coloured = false;
+};
+
+QCoro::Task<> saveComparisonFile(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, SavedFile file,
+                                 QByteArray bytes)
+{
+    try {
+        const QString name =
+            ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), file.extension);
+        const std::optional<QString> path =
+            co_await context.platform->saveFile(parent, file.title, name, file.filter, bytes);
+        if (path && viewPresent()) {
+            if (file.coloured) {
+                context.messages->showMessage(file.saved, kSavedMessageMs, Theme::success, Qt::white);
+            } else {
+                context.messages->showMessage(file.saved, kSavedMessageMs);
+            }
+        }
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al guardar: "_s);
+    }
+}
+
 } // namespace
 
 QCoro::Task<QList<ComparedItem>> readItems(QList<ComparisonItem> items)
@@ -153,35 +183,14 @@ QCoro::Task<> exportPdf(QWidget *dialogParent, ViewPresent viewPresent, AppConte
     if (!bytes || !parent || !viewPresent()) {
         co_return;
     }
-    try {
-        const QString title = u"Guardar PDF"_s;
-        const QString name = ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), u"pdf"_s);
-        const QString filter = u"Archivos PDF (*.pdf)"_s;
-        const QByteArray data = *bytes;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, data);
-        if (path && viewPresent()) {
-            context.messages->showMessage(u"PDF guardado exitosamente"_s, kSavedMessageMs);
-        }
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s);
-    }
+    const SavedFile file {u"Guardar PDF"_s, u"pdf"_s, u"Archivos PDF (*.pdf)"_s, u"PDF guardado exitosamente"_s, false};
+    co_await saveComparisonFile(parent, viewPresent, context, file, *bytes);
 }
 
 QCoro::Task<> exportCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison)
 {
-    QPointer<QWidget> parent = dialogParent;
-    try {
-        const QByteArray bytes = ComparisonReport::csvFileBytes(comparison);
-        const QString title = u"Guardar CSV"_s;
-        const QString name = ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), u"csv"_s);
-        const QString filter = u"Archivos CSV (*.csv)"_s;
-        const std::optional<QString> path = co_await context.platform->saveFile(parent, title, name, filter, bytes);
-        if (path && viewPresent()) {
-            context.messages->showMessage(u"CSV guardado exitosamente"_s, kSavedMessageMs, Theme::success, Qt::white);
-        }
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s);
-    }
+    const SavedFile file {u"Guardar CSV"_s, u"csv"_s, u"Archivos CSV (*.csv)"_s, u"CSV guardado exitosamente"_s, true};
+    co_await saveComparisonFile(dialogParent, viewPresent, context, file, ComparisonReport::csvFileBytes(comparison));
 }
 
 QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison)
@@ -249,19 +258,9 @@ QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppConte
     if (!bytes || !parent || !viewPresent()) {
         co_return;
     }
-    try {
-        const QString title = u"Guardar archivo de SPSS"_s;
-        const QString name = ComparisonReport::proposedSaveName(QDateTime::currentMSecsSinceEpoch(), u"sav"_s);
-        const QString filter = u"Archivos de datos de SPSS (*.sav)"_s;
-        const QByteArray data = *bytes;
-        const std::optional<QString> saved = co_await context.platform->saveFile(parent, title, name, filter, data);
-        if (saved && viewPresent()) {
-            context.messages->showMessage(u"Archivo de SPSS guardado exitosamente"_s, kSavedMessageMs, Theme::success,
-                                          Qt::white);
-        }
-    } catch (...) {
-        showFailure(viewPresent, context, u"Error al guardar: "_s);
-    }
+    const SavedFile file {u"Guardar archivo de SPSS"_s, u"sav"_s, u"Archivos de datos de SPSS (*.sav)"_s,
+                          u"Archivo de SPSS guardado exitosamente"_s, true};
+    co_await saveComparisonFile(parent, viewPresent, context, file, *bytes);
 }
 
 } // namespace CompareFlow

@@ -406,6 +406,20 @@ ReportGroups readReportGroups(const QString &projectId, const QStringList &field
     return read;
 }
 
+// The group fields' names and each survey's stored values, moved out of a read for a writer's columns.
+void takeGroupValues(GroupBreakdown::ProjectGroups &groups, QStringList &fields,
+                     std::unordered_map<std::string, std::string> &encodedById)
+{
+    for (const GroupFieldInfo &field : groups.fields) {
+        fields << field.name;
+    }
+    for (GroupStore::GroupRow &row : groups.rows) {
+        if (!row.encoded.empty()) {
+            encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
+        }
+    }
+}
+
 // The surveys that pass the filter, group conditions judged on the group data the writer read.
 QList<Survey> filtered(const QList<Survey> &surveys, const std::vector<GroupStore::GroupRow> &groupRows,
                        const SurveyFilter &filter)
@@ -578,14 +592,7 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         if (withGroups) {
-            for (const GroupFieldInfo &field : read.groups.fields) {
-                groups.fields << field.name;
-            }
-            for (GroupStore::GroupRow &row : read.groups.rows) {
-                if (!row.encoded.empty()) {
-                    groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
-                }
-            }
+            takeGroupValues(read.groups, groups.fields, groups.encodedById);
             groups.breakdowns = std::move(read.breakdowns);
         }
         return XlsxExport::workbookBytes(project, surveys, progress, groups);
@@ -620,14 +627,7 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         SavExport::SavGroups groups;
         groups.filterSummary = filter.isActive() ? filter.summary() : QString();
         if (withGroups) {
-            for (const GroupFieldInfo &field : read.groups.fields) {
-                groups.fields << field.name;
-            }
-            for (GroupStore::GroupRow &row : read.groups.rows) {
-                if (!row.encoded.empty()) {
-                    groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
-                }
-            }
+            takeGroupValues(read.groups, groups.fields, groups.encodedById);
         }
         return SavExport::savBytes(project, surveys, progress, groups);
     };
