@@ -366,6 +366,20 @@ private Q_SLOTS:
         }
     }
 
+    // A project without surveys still gives a file the programs open: its dictionary, no cases.
+    void emptyProject()
+    {
+        const Project project = sampleProject(u"Vacío"_s);
+        const QString path = save(u"vacio.sav"_s, SavExport::savBytes(project, {}));
+        QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_PSPP();
+        const std::optional<QString> output = pspp(u"GET FILE='%1'.\nSYSFILE INFO FILE='%1'.\n"_s.arg(path));
+        QVERIFY(output);
+        const QList<QStringList> info = rowsOf(readTables(*output), u"File Information"_s);
+        QVERIFY(info.contains(QStringList {u"Cases"_s, u"0"_s}));
+        QVERIFY(info.contains(QStringList {u"Variables"_s, u"10"_s}));
+    }
+
     void variableNames_data()
     {
         QTest::addColumn<QString>("field");
