@@ -135,6 +135,28 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
                u"que la marque; si tiene el mismo ID y distinto contenido, se conserva la de este equipo."_s,
             12, QFont::Normal, true);
 
+    s = addSection(u"¿Cómo usar cuestionarios en papel?"_s, u"paperForms"_s);
+    addText(s, u"1. En el menú del proyecto elija \"Imprimir Cuestionario\": escriba las instrucciones, cuántas copias "
+               u"y desde qué número, el orden de las preguntas cerradas, el papel (A4 o Carta) y si cada formulario va "
+               u"en una hoja o en dos páginas a doble cara. Luego guárdelo, compártalo o imprímalo."_s);
+    addText(s, u"2. Cada copia lleva su número (Nº 0001…) en todas sus páginas, los datos de grupo con una casilla por "
+               u"cada valor conocido, y las respuestas con los mismos textos que la app lee."_s);
+    addText(s, u"3. Para escribir los formularios recogidos use \"Nueva Encuesta\": indique el Nº de formulario, "
+               u"marque las respuestas y pulse Ctrl+Intro (\"Guardar y siguiente\"). El formulario queda listo para "
+               u"el siguiente, con el número avanzado."_s);
+    addText(s, u"Nota: Un número ya registrado se rechaza. La pantalla del proyecto indica cuántos formularios impresos "
+               u"se han registrado y cuáles faltan."_s,
+            12, QFont::Normal, true);
+
+    s = addSection(u"¿Cómo llevar los resultados a SPSS, PSPP, JASP o jamovi?"_s, u"spssFile"_s);
+    addText(s, u"En el menú del proyecto elija \"Exportar a SPSS (.sav)\" (o \"Exportar SPSS\" en una comparación). "
+               u"El archivo tiene una fila por encuesta, las preguntas como etiquetas de las variables y los textos de "
+               u"las respuestas como etiquetas de sus valores (p1, p2, p3, isi, peso_isg, abierta1, abierta2 y una "
+               u"variable por cada dato de grupo), listo para abrir en SPSS, PSPP, JASP o jamovi."_s);
+    addText(s, u"Nota: Si la lista del proyecto está filtrada, el archivo lleva solo las encuestas del filtro, y sus "
+               u"notas lo dicen."_s,
+            12, QFont::Normal, true);
+
     list->addStretch(1);
 }
 
