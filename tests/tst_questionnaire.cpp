@@ -8,6 +8,7 @@
 #include "support/samples.h"
 #include "ui/projects/project_detail_screen.h"
 #include "ui/surveys/radial_group.h"
+#include "ui/surveys/survey_detail_screen.h"
 #include "ui/surveys/survey_form_screen.h"
 #include "ui/surveys/text_field_answer.h"
 #include "ui/widgets/export_dialog.h"
@@ -316,6 +317,17 @@ private Q_SLOTS:
         QCOMPARE(count.missing, (QList<int> {6, 7, 8}));
 
         h.navigator()->remove(form);
+        // The survey of form 3 says so on its detail.
+        const std::optional<QString> third = QuestionnaireStore::surveyOfForm(db, project.id, 3);
+        QVERIFY(third);
+        h.navigator()->pushNamed(u"/survey-detail"_s,
+                                 QVariant::fromValue(DatabaseHelper::instance().getSurveyById(*third)));
+        auto *detail = h.top<SurveyDetailScreen>();
+        QTRY_VERIFY(detail->state() == SurveyDetailScreen::State::Loaded);
+        QWidget *formCard = detail->findChild<QWidget *>(u"formCard"_s);
+        QVERIFY(formCard);
+        QCOMPARE(formCard->accessibleName(), u"Formulario en papel: Nº 0003"_s);
+        h.navigator()->remove(detail);
         h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
         auto *screen = h.top<ProjectDetailScreen>();
         QVERIFY(screen);

@@ -121,6 +121,19 @@ void writeSurveyForm(SQLite::Database &db, const QString &surveyId, const QStrin
     write.exec();
 }
 
+std::optional<int> formOfSurvey(SQLite::Database &db, const QString &surveyId)
+{
+    if (!hasTables(db)) {
+        return std::nullopt;
+    }
+    SQLite::Statement query(db, "SELECT formNumber FROM survey_forms WHERE surveyId = ?");
+    query.bind(1, utf8(surveyId));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return query.getColumn(0).getInt();
+}
+
 FormCount formCount(SQLite::Database &db, const QString &projectId)
 {
     FormCount count;

@@ -30,6 +30,8 @@ bool hasPrintedForms(SQLite::Database &db, const QString &projectId);
 // The survey typed from that form, if any.
 std::optional<QString> surveyOfForm(SQLite::Database &db, const QString &projectId, int number);
 void writeSurveyForm(SQLite::Database &db, const QString &surveyId, const QString &projectId, int number);
+// The number of the paper form a survey was typed from, if any.
+std::optional<int> formOfSurvey(SQLite::Database &db, const QString &surveyId);
 
 struct FormCount
 {

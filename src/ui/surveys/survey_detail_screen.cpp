@@ -5,6 +5,9 @@
 #include "core/survey_isi_text.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
+#include "services/questionnaire.h"
+#include "storage/database_helper.h"
+#include "storage/questionnaire_store.h"
 #include "ui/navigation/navigator.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -150,6 +153,20 @@ void SurveyDetailScreen::showSurvey(const Survey &survey, const std::optional<Pr
     QVBoxLayout *column = content->column();
     column->setSpacing(10);
     m_cards << buildSurveyISI(survey) << buildSurveyIdCard(survey) << buildSurveySourceCard(survey);
+    // The paper form it was typed from, where it was.
+    std::optional<int> formNumber;
+    try {
+        formNumber = QuestionnaireStore::formOfSurvey(DatabaseHelper::instance().database(), survey.id);
+    } catch (const std::exception &) {
+        // The survey is shown all the same.
+    }
+    if (formNumber) {
+        const QString number = Questionnaire::formNumberText(*formNumber);
+        QWidget *formCard = card(u"formCard"_s, Widgets::label(number, Theme::font(16, QFont::Bold)),
+                                 coloured(Widgets::label(u"Formulario en papel"_s, Theme::font(14)), Theme::grey));
+        formCard->setAccessibleName(u"Formulario en papel: "_s + number);
+        m_cards << formCard;
+    }
     m_cards << buildQuestionSection(getAnswer(ClosedQuestion::Factibility, survey.question1),
                                     project ? project->factibilityQuestion : FallbackQuestionTitle::factibility());
     m_cards << buildQuestionSection(getAnswer(ClosedQuestion::Viability, survey.question2),
