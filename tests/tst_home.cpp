@@ -606,7 +606,8 @@ private Q_SLOTS:
             // keys (a user types this in the moment before it shows).
             home()->findChild<QLineEdit *>(u"searchField"_s)->setText(u"zz"_s);
         }
-        QCOMPARE(home()->model()->rowCount(), 0);
+        // A refresh of the list under way (the import's start) may land first on a busy machine.
+        QTRY_COMPARE(home()->model()->rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(h->messages.size(), 1, 5000);
         QVERIFY2(h->messages.first().startsWith(expected), qPrintable(h->messages.first()));
         QCOMPARE(DatabaseHelper::instance().getSurveysByProject(project.id).size(), deleteProject ? 0 : 1);
