@@ -278,6 +278,8 @@ private Q_SLOTS:
             file.write(u"GET FILE='%1'.\nFREQUENCIES elemento.\n"_s.arg(savPath).toUtf8());
             file.close();
             QProcess process;
+            // PSPP leaves its journal (pspp.jnl) where it runs.
+            process.setWorkingDirectory(h->platform.root());
             process.start(pspp, {u"-O"_s, u"format=csv"_s, u"-o"_s, u"-"_s, syntax});
             QVERIFY(process.waitForFinished(60000));
             const QString output = QString::fromUtf8(process.readAllStandardOutput());

@@ -83,6 +83,8 @@ class TestSavExport : public QObject
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LANG"_s, u"C.UTF-8"_s);
         process.setProcessEnvironment(environment);
+        // PSPP leaves its journal (pspp.jnl) where it runs.
+        process.setWorkingDirectory(m_dir.path());
         process.start(program, {u"-O"_s, u"format=csv"_s, u"-o"_s, outputPath, syntaxPath});
         if (!process.waitForFinished(120000) || process.exitCode() != 0) {
             qWarning("pspp: %s", process.readAllStandardError().constData());

@@ -9,9 +9,9 @@ namespace SQLite {
 class Database;
 }
 
-// What a project keeps of its printed questionnaire: the instruction paragraph last printed, and the numbers of
-// the forms printed so far (runs of consecutive numbers). Tables beside the specification's two, made on every
-// writable open; a file without them opens as before.
+// What a project keeps of its printed questionnaire: the instruction paragraph last printed, the numbers of the
+// forms printed so far (runs of consecutive numbers) and the form each typed survey came from. Tables beside
+// `projects` and `surveys`, made on every writable open; a file without them opens as before.
 namespace QuestionnaireStore {
 
 void createTables(SQLite::Database &db);
