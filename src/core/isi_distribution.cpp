@@ -15,6 +15,14 @@ constexpr std::array<double, 6> kWeights{1.0, 0.5, 0.0, -0.5, -1.0, 0.0};
 
 } // namespace
 
+std::optional<double> isgWeight(int isi)
+{
+    if (isi < 1 || isi > 6) {
+        return std::nullopt;
+    }
+    return kWeights[size_t(isi - 1)];
+}
+
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys)
 {
     std::array<qint64, 6> counts{};

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class Survey;
 
@@ -29,6 +30,9 @@ struct IsiDistribution
     // Share of all surveys with this ISI, 0..100.
     double percent(int isi) const { return total > 0 ? 100.0 * double(count(isi)) / double(total) : 0.0; }
 };
+
+// A survey's weight in the ISG: ISI 1..6 weigh +1, +0.5, 0, -0.5, -1 and 0 (contradictory); nothing outside.
+std::optional<double> isgWeight(int isi);
 
 IsiDistribution computeIsiDistribution(const QList<Survey> &surveys);
 // The same figures from counts already taken: surveys per ISI 1..6 and every survey (total >= their sum).

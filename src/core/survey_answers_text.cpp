@@ -24,6 +24,27 @@ QString getAnswer(ClosedQuestion question, int code)
     return codeLabel(kYesNoAnswers, code, u"Sin respuesta");
 }
 
+QStringList answerTexts(ClosedQuestion question)
+{
+    QStringList texts;
+    const auto add = [&texts](const auto &answers) {
+        for (const QStringView answer : answers) {
+            texts << answer.toString();
+        }
+    };
+    if (question == ClosedQuestion::Quality) {
+        add(kQualityAnswers);
+    } else {
+        add(kYesNoAnswers);
+    }
+    return texts;
+}
+
+QString questionWording(const QString &wording, const QString &fallback)
+{
+    return wording.trimmed().isEmpty() ? fallback : wording;
+}
+
 namespace FallbackQuestionTitle {
 QString factibility()
 {

@@ -78,7 +78,8 @@ public:
     // Wrapped text from the block's current height down.
     void paragraph(Block &block, const QString &text, FontRole font, qreal indent = 0)
     {
-        for (const QString &line : wrapWords(withoutSkinTones(visibleText(text)), m_metrics.of(font), m_width - indent)) {
+        const QString printed = withoutSkinTones(visibleText(text));
+        for (const QString &line : wrapWords(printed, m_metrics.of(font), m_width - indent)) {
             block.pieces.append({Piece::Kind::Text, indent, block.height, font, line});
             block.height += m_metrics.height(font);
         }
@@ -188,11 +189,6 @@ private:
     qreal m_contentTop = kMargin;
 };
 
-QString wordingOr(const QString &wording, const QString &fallback)
-{
-    return wording.trimmed().isEmpty() ? fallback : wording;
-}
-
 } // namespace
 
 namespace Questionnaire {
@@ -256,12 +252,12 @@ PdfExport::ReportLayout layout(const Project &project, const QList<GroupField> &
     {
         QString wording;
         ClosedQuestion question;
-        int answers;
     };
     const std::array<Closed, 3> closed {{
-        {wordingOr(project.factibilityQuestion, FallbackQuestionTitle::factibility()), ClosedQuestion::Factibility, 3},
-        {wordingOr(project.viabilityQuestion, FallbackQuestionTitle::viability()), ClosedQuestion::Viability, 3},
-        {wordingOr(project.qualityQuestion, FallbackQuestionTitle::quality()), ClosedQuestion::Quality, 6},
+        {questionWording(project.factibilityQuestion, FallbackQuestionTitle::factibility()),
+         ClosedQuestion::Factibility},
+        {questionWording(project.viabilityQuestion, FallbackQuestionTitle::viability()), ClosedQuestion::Viability},
+        {questionWording(project.qualityQuestion, FallbackQuestionTitle::quality()), ClosedQuestion::Quality},
     }};
     int shown = 0;
     for (const int index : options.closedOrder) {
@@ -269,15 +265,12 @@ PdfExport::ReportLayout layout(const Project &project, const QList<GroupField> &
         Block block;
         composer.paragraph(block, QString::number(++shown) + u". "_s + question.wording, FontRole::Bold12);
         block.height += 4;
-        QStringList answers;
-        for (int code = 1; code <= question.answers; ++code) {
-            answers << getAnswer(question.question, code);
-        }
+        const QStringList answers = answerTexts(question.question);
         composer.options(block, answers, 12, true);
         blocks << block;
     }
-    for (const QString &wording : {wordingOr(project.openQuestion1, FallbackQuestionTitle::open1()),
-                                   wordingOr(project.openQuestion2, FallbackQuestionTitle::open2())}) {
+    for (const QString &wording : {questionWording(project.openQuestion1, FallbackQuestionTitle::open1()),
+                                   questionWording(project.openQuestion2, FallbackQuestionTitle::open2())}) {
         Block block;
         composer.paragraph(block, QString::number(++shown) + u". "_s + wording, FontRole::Bold12);
         composer.writingLines(block, kWritingLines);

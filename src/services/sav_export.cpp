@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/group_values.h"
+#include "core/isi_distribution.h"
 #include "core/survey_answers_text.h"
 #include "core/survey_isi_text.h"
 #include "group_breakdown.h"
@@ -100,8 +101,8 @@ constexpr qint64 kProgressEvery = 1000;
 void check(readstat_error_t error)
 {
     if (error != READSTAT_OK) {
-        throw Failure(u"No se pudo escribir el archivo de SPSS ("_s + QString::fromUtf8(rs().readstat_error_message(error))
-                      + u')');
+        const QString reason = QString::fromUtf8(rs().readstat_error_message(error));
+        throw Failure(u"No se pudo escribir el archivo de SPSS ("_s + reason + u')');
     }
 }
 
@@ -154,26 +155,6 @@ std::optional<double> spssSeconds(const DateTime &when)
     return double(when.date().toJulianDay() - kCalendarStart) * 86400.0 + double(when.microsecondOfDay()) / 1e6;
 }
 
-// The survey's weight in the group index: +1, +0.5, 0, -0.5, -1; a contradictory answer (6) counts as 0.
-std::optional<double> isgWeight(int isi)
-{
-    switch (isi) {
-    case 1:
-        return 1.0;
-    case 2:
-        return 0.5;
-    case 3:
-    case 6:
-        return 0.0;
-    case 4:
-        return -0.5;
-    case 5:
-        return -1.0;
-    default:
-        return std::nullopt;
-    }
-}
-
 const QStringList &reservedNames()
 {
     // Words of SPSS's syntax that no variable may be called, and the fixed variables of this file.
@@ -187,6 +168,7 @@ const QStringList &reservedNames()
 struct GroupVariable
 {
     QString field;
+    std::string fieldUtf8; // as the stored form names it
     QByteArray name;
     QStringList values; // sorted; code i + 1 is values[i]
     bool text = false;
@@ -266,16 +248,13 @@ private:
     QByteArray &m_out;
 };
 
-QString wordingOr(const QString &wording, const QString &fallback)
-{
-    return wording.trimmed().isEmpty() ? fallback : wording;
-}
-
-QList<std::pair<double, QString>> answerLabels(ClosedQuestion question, int count)
+// Codes 1..n labelled with the question's answer texts.
+QList<std::pair<double, QString>> answerLabels(ClosedQuestion question)
 {
     QList<std::pair<double, QString>> labels;
-    for (int code = 1; code <= count; ++code) {
-        labels.append({double(code), getAnswer(question, code)});
+    const QStringList texts = answerTexts(question);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        labels.append({double(i + 1), texts[i]});
     }
     return labels;
 }
@@ -291,6 +270,7 @@ std::vector<GroupVariable> groupVariables(const QList<SavExport::SavItem> &items
                 byField.insert(field, variables.size());
                 GroupVariable variable;
                 variable.field = field;
+                variable.fieldUtf8 = field.toStdString();
                 variable.name = SavExport::variableName(field, taken).toLatin1();
                 taken << QString::fromLatin1(variable.name);
                 variables.push_back(std::move(variable));
@@ -379,8 +359,8 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
         itemLabels = writer.labels("elemento", names);
     }
     readstat_label_set_t *originLabels = writer.labels("origen", {{1, u"local"_s}, {2, u"csv"_s}});
-    readstat_label_set_t *yesNo = writer.labels("sinono", answerLabels(ClosedQuestion::Factibility, 3));
-    readstat_label_set_t *quality = writer.labels("calidad", answerLabels(ClosedQuestion::Quality, 6));
+    readstat_label_set_t *yesNo = writer.labels("sinono", answerLabels(ClosedQuestion::Factibility));
+    readstat_label_set_t *quality = writer.labels("calidad", answerLabels(ClosedQuestion::Quality));
     QList<std::pair<double, QString>> isiNames;
     for (int isi = 1; isi <= 6; ++isi) {
         isiNames.append({double(isi), getISIText(isi)});
@@ -397,12 +377,14 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
     readstat_variable_t *origin = writer.number("origen", u"Origen de la encuesta"_s, "F8.0",
                                                 READSTAT_MEASURE_NOMINAL, originLabels);
     readstat_variable_t *p1 = writer.number(
-        "p1", wordingOr(project.factibilityQuestion, FallbackQuestionTitle::factibility()), "F8.0",
+        "p1", questionWording(project.factibilityQuestion, FallbackQuestionTitle::factibility()), "F8.0",
         READSTAT_MEASURE_ORDINAL, yesNo);
-    readstat_variable_t *p2 = writer.number("p2", wordingOr(project.viabilityQuestion, FallbackQuestionTitle::viability()),
-                                            "F8.0", READSTAT_MEASURE_ORDINAL, yesNo);
-    readstat_variable_t *p3 = writer.number("p3", wordingOr(project.qualityQuestion, FallbackQuestionTitle::quality()),
-                                            "F8.0", READSTAT_MEASURE_ORDINAL, quality);
+    readstat_variable_t *p2 = writer.number(
+        "p2", questionWording(project.viabilityQuestion, FallbackQuestionTitle::viability()), "F8.0",
+        READSTAT_MEASURE_ORDINAL, yesNo);
+    readstat_variable_t *p3 = writer.number(
+        "p3", questionWording(project.qualityQuestion, FallbackQuestionTitle::quality()), "F8.0",
+        READSTAT_MEASURE_ORDINAL, quality);
     readstat_variable_t *isi = writer.number("isi", u"Índice de satisfacción individual (ISI)"_s, "F8.0",
                                              READSTAT_MEASURE_ORDINAL, isiLabels);
     readstat_variable_t *weight = writer.number("peso_isg", u"Peso de la encuesta en el ISG"_s, "F5.2",
@@ -410,9 +392,9 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
     const qsizetype open1Width = widest(items, [](const Survey &s) { return s.openAnswer1.value_or(QString()); });
     const qsizetype open2Width = widest(items, [](const Survey &s) { return s.openAnswer2.value_or(QString()); });
     readstat_variable_t *open1 =
-        writer.string("abierta1", wordingOr(project.openQuestion1, FallbackQuestionTitle::open1()), open1Width);
+        writer.string("abierta1", questionWording(project.openQuestion1, FallbackQuestionTitle::open1()), open1Width);
     readstat_variable_t *open2 =
-        writer.string("abierta2", wordingOr(project.openQuestion2, FallbackQuestionTitle::open2()), open2Width);
+        writer.string("abierta2", questionWording(project.openQuestion2, FallbackQuestionTitle::open2()), open2Width);
     // The group fields last, in their order.
     for (GroupVariable &group : groups) {
         if (group.text) {
@@ -437,7 +419,9 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
         check(value ? rs().readstat_insert_double_value(writer.get(), variable, *value)
                     : rs().readstat_insert_missing_value(writer.get(), variable));
     };
-    const auto code = [](int value, int count) -> std::optional<double> {
+    const qsizetype yesNoCount = answerTexts(ClosedQuestion::Factibility).size();
+    const qsizetype qualityCount = answerTexts(ClosedQuestion::Quality).size();
+    const auto code = [](int value, qsizetype count) -> std::optional<double> {
         return value >= 1 && value <= count ? std::optional<double>(value) : std::nullopt;
     };
     const auto text = [&writer](readstat_variable_t *variable, const QString &value) {
@@ -450,11 +434,13 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
         const SavExport::SavItem &entry = items[index];
         for (const Survey &survey : entry.surveys) {
             check(rs().readstat_begin_row(writer.get()));
+            // The survey's stored group values, looked up once for all its fields.
+            const auto &stored = entry.groups.encodedById;
+            const auto encoded = groups.empty() ? stored.end() : stored.find(survey.id.toStdString());
             for (const GroupVariable &group : groups) {
-                const auto encoded = entry.groups.encodedById.find(survey.id.toStdString());
                 QString found;
-                if (encoded != entry.groups.encodedById.end()
-                    && GroupData::findEncoded(encoded->second, group.field.toStdString(), value)) {
+                if (encoded != stored.end()
+                    && GroupData::findEncoded(encoded->second, group.fieldUtf8, value)) {
                     found = QString::fromStdString(value);
                 }
                 if (found == GroupData::missingValue()) {
@@ -475,9 +461,9 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
             number(origin, survey.origin == u"csv"_s     ? std::optional<double>(2)
                            : survey.origin == u"local"_s ? std::optional<double>(1)
                                                          : std::nullopt);
-            number(p1, code(survey.question1, 3));
-            number(p2, code(survey.question2, 3));
-            number(p3, code(survey.question3, 6));
+            number(p1, code(survey.question1, yesNoCount));
+            number(p2, code(survey.question2, yesNoCount));
+            number(p3, code(survey.question3, qualityCount));
             number(isi, code(survey.isi, 6));
             number(weight, isgWeight(survey.isi));
             text(open1, survey.openAnswer1.value_or(QString()));

@@ -37,10 +37,10 @@ namespace {
 
 QList<RadialGroup::Option> answerOptions(ClosedQuestion question)
 {
-    const int last = question == ClosedQuestion::Quality ? 6 : 3;
     QList<RadialGroup::Option> options;
-    for (int code = 1; code <= last; ++code) {
-        options.append({code, getAnswer(question, code)});
+    const QStringList texts = answerTexts(question);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        options.append({int(i + 1), texts[i]});
     }
     return options;
 }
