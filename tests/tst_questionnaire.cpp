@@ -345,7 +345,7 @@ private Q_SLOTS:
         const Project project = studyProject();
         h.projects->addProject(project);
         SQLite::Database &db = DatabaseHelper::instance().database();
-        QVERIFY(!QuestionnaireStore::hasPrintedForms(db, project.id));
+        QCOMPARE(QuestionnaireStore::formCount(db, project.id).printed, 0);
         QCOMPARE(QuestionnaireStore::nextNumber(db, project.id), 1);
         // Runs printed again, overlapping, and one apart.
         QuestionnaireStore::recordPrinted(db, project.id, 1, 10);

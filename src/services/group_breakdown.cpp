@@ -25,6 +25,18 @@ QStringList ProjectGroups::breakdownFields() const
     return out;
 }
 
+void ProjectGroups::takeColumns(QStringList &fieldNames, std::unordered_map<std::string, std::string> &encodedById)
+{
+    for (const GroupFieldInfo &field : fields) {
+        fieldNames << field.name;
+    }
+    for (GroupStore::GroupRow &row : rows) {
+        if (!row.encoded.empty()) {
+            encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
+        }
+    }
+}
+
 void sortValues(QStringList &values)
 {
     QCollator collator {QLocale(QLocale::Spanish, QLocale::Spain)};

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ProjectGroups
 
     // The fields a breakdown can be made by (not free text).
     QStringList breakdownFields() const;
+    // For a writer's group columns: the fields' names, and each survey's stored values by survey id, moved out of
+    // the rows (their ids and values are empty afterwards).
+    void takeColumns(QStringList &fieldNames, std::unordered_map<std::string, std::string> &encodedById);
 };
 
 // Reads every survey of the project with its group values, and what each field holds; nothing once stillWanted

@@ -88,16 +88,6 @@ int nextNumber(SQLite::Database &db, const QString &projectId)
     return query.executeStep() ? query.getColumn(0).getInt() : 1;
 }
 
-bool hasPrintedForms(SQLite::Database &db, const QString &projectId)
-{
-    if (!hasTables(db)) {
-        return false;
-    }
-    SQLite::Statement query(db, "SELECT 1 FROM printed_forms WHERE projectId = ? LIMIT 1");
-    query.bind(1, utf8(projectId));
-    return query.executeStep();
-}
-
 std::optional<QString> surveyOfForm(SQLite::Database &db, const QString &projectId, int number)
 {
     if (!hasTables(db)) {

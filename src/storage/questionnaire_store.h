@@ -26,7 +26,6 @@ void recordPrinted(SQLite::Database &db, const QString &projectId, int first, in
 int nextNumber(SQLite::Database &db, const QString &projectId);
 
 // The paper forms typed back in: which form number each survey came from, one survey per number in a project.
-bool hasPrintedForms(SQLite::Database &db, const QString &projectId);
 // The survey typed from that form, if any.
 std::optional<QString> surveyOfForm(SQLite::Database &db, const QString &projectId, int number);
 void writeSurveyForm(SQLite::Database &db, const QString &surveyId, const QString &projectId, int number);

@@ -200,6 +200,7 @@ QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppConte
     try {
         // Every item's surveys within its days, with the group data of its project, read on the worker.
         QList<SavExport::SavItem> items;
+        QList<ComparisonItem> chosen;
         qint64 total = 0;
         for (const ComparedItem &entry : comparison.items) {
             const std::optional<Project> project = context.projects->getProjectById(entry.item.projectId);
@@ -210,16 +211,10 @@ QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppConte
             item.project = *project;
             item.name = entry.item.name + u" · "_s + entry.item.periodText();
             items << item;
+            chosen << entry.item;
             total += entry.distribution.total;
         }
         const QString path = DatabaseHelper::instance().databasePath();
-        const QList<ComparisonItem> chosen = [&comparison] {
-            QList<ComparisonItem> list;
-            for (const ComparedItem &entry : comparison.items) {
-                list << entry.item;
-            }
-            return list;
-        }();
         const QString title = u"Exportar a SPSS"_s;
         const std::function<QString(qint64)> describe = [total](qint64 done) -> QString {
             return u"Escribiendo el archivo de SPSS: "_s + QString::number(done) + u" de "_s + QString::number(total)
@@ -238,14 +233,7 @@ QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppConte
                     }
                     if (std::optional<GroupBreakdown::ProjectGroups> groups =
                             GroupBreakdown::read(*connection, chosen[i].projectId)) {
-                        for (const GroupFieldInfo &field : groups->fields) {
-                            items[i].groups.fields << field.name;
-                        }
-                        for (GroupStore::GroupRow &row : groups->rows) {
-                            if (!row.encoded.empty()) {
-                                items[i].groups.encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
-                            }
-                        }
+                        groups->takeColumns(items[i].groups.fields, items[i].groups.encodedById);
                     }
                 }
                 return SavExport::comparisonSavBytes(items, progress);

@@ -10,7 +10,6 @@
 #include "services/pdf_export.h"
 #include "services/questionnaire.h"
 #include "services/report_cancelled.h"
-#include "services/safe_file_name.h"
 #include "services/sav_export.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
@@ -289,6 +288,32 @@ QCoro::Task<> printPdf(QPointer<QWidget> parent, ViewPresent viewPresent, AppCon
     }
 }
 
+// The export dialog's entries for a PDF.
+QList<ExportDialog::Entry> pdfEntries()
+{
+    return {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
+            {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
+            {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
+}
+
+// What each of those entries does with the laid-out pages. The PDF's bytes are made at the first entry that needs
+// them and kept for the others.
+std::function<QCoro::Task<>(int, PdfExport::ReportLayout, QPointer<ExportDialog>)>
+pdfActions(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, PdfNames names)
+{
+    auto cache = std::make_shared<std::optional<QByteArray>>();
+    return [=](int choice, PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog) {
+        switch (choice) {
+        case 0:
+            return sharePdf(parent, viewPresent, context, names, layout, cache, dialog);
+        case 1:
+            return savePdf(parent, viewPresent, context, names, layout, cache, dialog);
+        default:
+            return printPdf(parent, viewPresent, context, layout, dialog);
+        }
+    };
+}
+
 QCoro::Task<> saveXlsx(QPointer<QWidget> parent, ViewPresent viewPresent, AppContext context, Project project,
                        QByteArray bytes, QPointer<ExportDialog> dialog)
 {
@@ -404,20 +429,6 @@ ReportGroups readReportGroups(const QString &projectId, const QStringList &field
         }
     }
     return read;
-}
-
-// The group fields' names and each survey's stored values, moved out of a read for a writer's columns.
-void takeGroupValues(GroupBreakdown::ProjectGroups &groups, QStringList &fields,
-                     std::unordered_map<std::string, std::string> &encodedById)
-{
-    for (const GroupFieldInfo &field : groups.fields) {
-        fields << field.name;
-    }
-    for (GroupStore::GroupRow &row : groups.rows) {
-        if (!row.encoded.empty()) {
-            encodedById.emplace(std::move(row.surveyId), std::move(row.encoded));
-        }
-    }
 }
 
 // The surveys that pass the filter, group conditions judged on the group data the writer read.
@@ -539,9 +550,7 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
     ExportKind<PdfExport::ReportLayout> kind;
     kind.title = u"Exportar PDF"_s;
     kind.preparing = u"Preparando el informe"_s;
-    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                    {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
-                    {u"Imprimir"_s, u"print"_s, u"printEntry"_s}};
+    kind.entries = pdfEntries();
     // The group index comes from the same list as the rest of the report, so the two always agree.
     kind.write = [project, chosenFields, filter](const QList<Survey> &all, const BackgroundJob::Progress &progress) {
         const QImage logo(u":/images/logo_icon.png"_s);
@@ -557,18 +566,7 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         return PdfExport::layoutReport(project, surveys, logo, progress, read.breakdowns,
                                        filter.isActive() ? filter.summary() : QString());
     };
-    // The PDF's bytes are made at the first entry that needs them and kept for the others.
-    auto cache = std::make_shared<std::optional<QByteArray>>();
-    kind.act = [=](int choice, PdfExport::ReportLayout layout, QPointer<ExportDialog> dialog) {
-        switch (choice) {
-        case 0:
-            return sharePdf(parent, viewPresent, context, reportNames(project), layout, cache, dialog);
-        case 1:
-            return savePdf(parent, viewPresent, context, reportNames(project), layout, cache, dialog);
-        default:
-            return printPdf(parent, viewPresent, context, layout, dialog);
-        }
-    };
+    kind.act = pdfActions(parent, viewPresent, context, reportNames(project));
     co_await exportSurveys(parent, viewPresent, context, project, kind);
 }
 
@@ -592,7 +590,7 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         if (withGroups) {
-            takeGroupValues(read.groups, groups.fields, groups.encodedById);
+            read.groups.takeColumns(groups.fields, groups.encodedById);
             groups.breakdowns = std::move(read.breakdowns);
         }
         return XlsxExport::workbookBytes(project, surveys, progress, groups);
@@ -627,7 +625,7 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         SavExport::SavGroups groups;
         groups.filterSummary = filter.isActive() ? filter.summary() : QString();
         if (withGroups) {
-            takeGroupValues(read.groups, groups.fields, groups.encodedById);
+            read.groups.takeColumns(groups.fields, groups.encodedById);
         }
         return SavExport::savBytes(project, surveys, progress, groups);
     };
@@ -697,26 +695,15 @@ QCoro::Task<> printQuestionnaire(QWidget *dialogParent, ViewPresent viewPresent,
         if (!parent || !viewPresent()) {
             co_return;
         }
-        dialog = new ExportDialog(parent, u"Imprimir Cuestionario"_s,
-                                  {{u"Compartir"_s, u"share"_s, u"shareEntry"_s},
-                                   {u"Guardar"_s, u"folder"_s, u"saveEntry"_s},
-                                   {u"Imprimir"_s, u"print"_s, u"printEntry"_s}});
+        dialog = new ExportDialog(parent, u"Imprimir Cuestionario"_s, pdfEntries());
     } catch (...) {
         showFailure(viewPresent, context, u"Error al preparar el cuestionario: "_s);
         co_return;
     }
-    const PdfNames names {safeFileName(project.name, u"_cuestionario.pdf"_s), Questionnaire::proposedSaveName(project),
-                          u"Cuestionario: "_s + project.name};
-    auto cache = std::make_shared<std::optional<QByteArray>>();
-    const std::function<QCoro::Task<>(int)> act = [=, layout = std::move(*laidOut)](int choice) {
-        switch (choice) {
-        case 0:
-            return sharePdf(parent, viewPresent, context, names, layout, cache, dialog);
-        case 1:
-            return savePdf(parent, viewPresent, context, names, layout, cache, dialog);
-        default:
-            return printPdf(parent, viewPresent, context, layout, dialog);
-        }
+    const QString fileName = Questionnaire::proposedSaveName(project);
+    const auto actions = pdfActions(parent, viewPresent, context, {fileName, fileName, u"Cuestionario: "_s + project.name});
+    const std::function<QCoro::Task<>(int)> act = [actions, layout = std::move(*laidOut), dialog](int choice) {
+        return actions(choice, layout, dialog);
     };
     co_await runDialog(dialog, act);
 }

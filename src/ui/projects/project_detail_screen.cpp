@@ -590,12 +590,12 @@ void ProjectDetailScreen::showForms()
 {
     std::optional<QuestionnaireStore::FormCount> count;
     try {
-        SQLite::Database &db = DatabaseHelper::instance().database();
-        if (QuestionnaireStore::hasPrintedForms(db, m_argument.id)) {
-            count = QuestionnaireStore::formCount(db, m_argument.id);
-        }
+        count = QuestionnaireStore::formCount(DatabaseHelper::instance().database(), m_argument.id);
     } catch (const std::exception &) {
         // The count is a help, not a result: without the file's answer it is not shown.
+    }
+    if (count && count->printed == 0) {
+        count.reset();
     }
     m_formsRow->setVisible(count.has_value());
     if (!count) {

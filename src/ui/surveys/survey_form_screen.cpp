@@ -231,10 +231,10 @@ void SurveyFormScreen::refresh()
 void SurveyFormScreen::checkPrintedForms()
 {
     try {
-        SQLite::Database &db = DatabaseHelper::instance().database();
-        m_forms = QuestionnaireStore::hasPrintedForms(db, m_argument);
+        const QuestionnaireStore::FormCount count =
+            QuestionnaireStore::formCount(DatabaseHelper::instance().database(), m_argument);
+        m_forms = count.printed > 0;
         if (m_forms) {
-            const QuestionnaireStore::FormCount count = QuestionnaireStore::formCount(db, m_argument);
             m_formNumber->setValue(QuestionnaireStore::nextMissing(count, 1).value_or(count.printed + 1));
         }
     } catch (const std::exception &) {
