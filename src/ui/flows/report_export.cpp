@@ -701,7 +701,8 @@ QCoro::Task<> printQuestionnaire(QWidget *dialogParent, ViewPresent viewPresent,
         co_return;
     }
     const QString fileName = Questionnaire::proposedSaveName(project);
-    const auto actions = pdfActions(parent, viewPresent, context, {fileName, fileName, u"Cuestionario: "_s + project.name});
+    const PdfNames names {fileName, fileName, u"Cuestionario: "_s + project.name};
+    const auto actions = pdfActions(parent, viewPresent, context, names);
     const std::function<QCoro::Task<>(int)> act = [actions, layout = std::move(*laidOut), dialog](int choice) {
         return actions(choice, layout, dialog);
     };

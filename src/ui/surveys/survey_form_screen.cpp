@@ -22,11 +22,9 @@
 #include "ui/widgets/widgets.h"
 
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -187,17 +185,7 @@ SurveyFormScreen::SurveyFormScreen(AppContext context, QString projectId, QWidge
 
     setFocusProxy(m_fields.question1);
     // Ctrl+Enter stores the survey: with numbered forms, and the form stays open for the next one.
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            SaveButton *button = m_forms ? m_saveNext : m_save;
-            if (button->isVisible() && button->isEnabled()) {
-                button->click();
-            }
-        });
-    }
+    addSubmitShortcut(this, [this]() -> QAbstractButton * { return m_forms ? m_saveNext : m_save; });
     connect(m_save, &QPushButton::clicked, this, &SurveyFormScreen::submitFormCreateSurvey);
     connect(m_saveNext, &QPushButton::clicked, this, &SurveyFormScreen::submitAndNext);
     connect(this->context().projects, &ProjectProvider::changed, this, &SurveyFormScreen::refresh);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -27,13 +28,19 @@ std::optional<QString> requiredValidator(const QVariant &value)
 
 void addSubmitShortcut(QWidget *scope, QAbstractButton *button)
 {
+    addSubmitShortcut(scope, [button = QPointer<QAbstractButton>(button)] { return button.data(); });
+}
+
+void addSubmitShortcut(QWidget *scope, std::function<QAbstractButton *()> button)
+{
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(keys, scope);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(false);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isVisible() && button->isEnabled()) {
-                button->click();
+        QObject::connect(shortcut, &QShortcut::activated, scope, [button] {
+            QAbstractButton *target = button();
+            if (target != nullptr && target->isVisible() && target->isEnabled()) {
+                target->click();
             }
         });
     }

@@ -22,6 +22,8 @@ std::optional<QString> requiredValidator(const QVariant &value);
 
 // Ctrl+Enter anywhere inside scope presses the button; holding the keys down does not press it again.
 void addSubmitShortcut(QWidget *scope, QAbstractButton *button);
+// The same for the button chosen at the moment the keys are pressed.
+void addSubmitShortcut(QWidget *scope, std::function<QAbstractButton *()> button);
 // Gives the widget the keyboard focus and scrolls it into view when it sits in a scroll area.
 void focusAndReveal(QWidget *widget);
 // The framed, filled box of a form field: a thicker primary frame while focused, a dark red one on error.
