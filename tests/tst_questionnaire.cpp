@@ -358,10 +358,21 @@ private Q_SLOTS:
         }
         const QuestionnaireStore::FormCount count = QuestionnaireStore::formCount(db, project.id);
         QCOMPARE(count.printed, 14);
+        QCOMPARE(count.last, 21);
         QCOMPARE(count.registered, 5);
         QCOMPARE(QuestionnaireStore::rangesText(count.missing), u"0001, 0005–0010, 0012, 0021"_s);
         QCOMPARE(QuestionnaireStore::nextMissing(count, 11), std::optional<int>(12));
         QCOMPARE(QuestionnaireStore::nextMissing(count, 22), std::optional<int>(1));
+        // Every form of a run typed: the form proposes the number after the last printed.
+        Project other = studyProject();
+        other.id = u"otro"_s;
+        h.projects->addProject(other);
+        QuestionnaireStore::recordPrinted(db, other.id, 41, 42);
+        for (const int typed : {41, 42}) {
+            DatabaseHelper::instance().insertSurvey(sampleSurvey(other.id), {}, typed);
+        }
+        h.navigator()->pushNamed(u"/survey-form"_s, other.id);
+        QCOMPARE(h.top<SurveyFormScreen>()->formNumberField()->value(), 43);
         // The engine refuses a second survey from one form whatever the screen checked.
         QVERIFY_THROWS_EXCEPTION(std::exception, DatabaseHelper::instance().insertSurvey(sampleSurvey(project.id), {}, 2));
     }

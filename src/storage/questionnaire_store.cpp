@@ -153,6 +153,7 @@ FormCount formCount(SQLite::Database &db, const QString &projectId)
     qsizetype at = 0;
     for (const auto &[first, last] : runs) {
         count.printed += last - first + 1;
+        count.last = last;
         for (int number = first; number <= last; ++number) {
             while (at < typed.size() && typed[at] < number) {
                 ++at;

@@ -36,6 +36,7 @@ struct FormCount
 {
     int printed = 0;
     int registered = 0; // of the printed numbers
+    int last = 0;       // the highest number printed
     QList<int> missing; // printed numbers not typed yet, in order
 };
 FormCount formCount(SQLite::Database &db, const QString &projectId);

@@ -223,7 +223,8 @@ void SurveyFormScreen::checkPrintedForms()
             QuestionnaireStore::formCount(DatabaseHelper::instance().database(), m_argument);
         m_forms = count.printed > 0;
         if (m_forms) {
-            m_formNumber->setValue(QuestionnaireStore::nextMissing(count, 1).value_or(count.printed + 1));
+            // Every printed form typed: the number after the last printed.
+            m_formNumber->setValue(QuestionnaireStore::nextMissing(count, 1).value_or(count.last + 1));
         }
     } catch (const std::exception &) {
         // Without the file's answer the form is the plain one; the survey is still stored.
