@@ -604,10 +604,10 @@ private Q_SLOTS:
         } else {
             // Set, not typed: on a busy machine the import's progress window may already be up, and it takes the
             // keys (a user types this in the moment before it shows).
-            home()->findChild<QLineEdit *>(u"searchField"_s)->setText(u"zz"_s);
+            // Words with a space: the search also looks in the project's id, and a random id may hold "zz".
+            home()->findChild<QLineEdit *>(u"searchField"_s)->setText(u"no existe"_s);
         }
-        // A refresh of the list under way (the import's start) may land first on a busy machine.
-        QTRY_COMPARE(home()->model()->rowCount(), 0);
+        QCOMPARE(home()->model()->rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(h->messages.size(), 1, 5000);
         QVERIFY2(h->messages.first().startsWith(expected), qPrintable(h->messages.first()));
         QCOMPARE(DatabaseHelper::instance().getSurveysByProject(project.id).size(), deleteProject ? 0 : 1);
