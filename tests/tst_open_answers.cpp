@@ -4,18 +4,30 @@
 #include "storage/answer_category_store.h"
 #include "storage/database_helper.h"
 #include "support/failures.h"
+#include "support/gui_harness.h"
+#include "ui/answers/open_answers_screen.h"
+#include "ui/answers/open_question_pane.h"
+#include "ui/projects/project_detail_screen.h"
 #include "support/run_sync.h"
 #include "support/samples.h"
 #include "support/scratch_database.h"
 
 #include <SQLiteCpp/Database.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+
+#include <SQLiteCpp/Statement.h>
 
 using namespace Qt::StringLiterals;
 
@@ -255,6 +267,106 @@ private Q_SLOTS:
         helper.deleteProject(project.id);
         QCOMPARE(db.execAndGet("SELECT count(*) FROM answer_categories").getInt(), 0);
         QCOMPARE(db.execAndGet("SELECT count(*) FROM answer_codes").getInt(), 0);
+    }
+
+    // The coding done with the keyboard only, as a researcher does it: the screen opens from the project screen's
+    // key, Ctrl+N makes categories, digits put the selected answers in them, Enter goes to the next answer without
+    // one, Ctrl+F searches; everything lands in the file.
+    void keyboardCoding()
+    {
+        GuiHarness h;
+        const Project project = sampleProject(u"Taller"_s);
+        h.projects->addProject(project);
+        const QList<QPair<QString, int>> given {{u"Las prácticas"_s, 5}, {u"El profesor"_s, 4},
+                                                 {u"las practicas."_s, 2}, {u"Los ejemplos"_s, 3},
+                                                 {u"La bibliografía"_s, 2}, {u"Nada"_s, 1}, {u""_s, 2}};
+        QList<Survey> surveys;
+        for (const auto &[text, times] : given) {
+            for (int i = 0; i < times; ++i) {
+                surveys << answering(project.id, text);
+            }
+        }
+        DatabaseHelper::insertSurveys(DatabaseHelper::instance().database(), surveys);
+        h.navigator()->pushNamed(u"/project-detail"_s, QVariant::fromValue(project));
+        QVERIFY(h.top<ProjectDetailScreen>());
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                    h.top<ProjectDetailScreen>()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        OpenAnswersScreen *screen = nullptr;
+        QTRY_VERIFY((screen = h.top<OpenAnswersScreen>()) != nullptr);
+        QTRY_VERIFY(screen->isLoaded());
+        OpenQuestionPane *pane = screen->pane(0);
+        QTableView *view = pane->answerView();
+        QTRY_VERIFY(view->hasFocus());
+        // Most given first; the two spellings of one answer are one row.
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), u"Las prácticas"_s);
+        QCOMPARE(view->model()->index(0, 1).data().toInt(), 7);
+        QCOMPARE(pane->uncodedLabel()->text().section(u"   "_s, 0, 0), u"Sin categorizar: 17"_s);
+
+        const auto newCategory = [&](const QString &name) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = findDialog(u"categoryNameDialog"_s)) != nullptr);
+            QLineEdit *field = nullptr;
+            QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())) != nullptr);
+            field->insert(name); // typed: QTest types only ASCII
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(findDialog(u"categoryNameDialog"_s) == nullptr);
+            QTRY_VERIFY(view->hasFocus());
+        };
+        newCategory(u"Prácticas"_s);
+        newCategory(u"Docentes"_s);
+        newCategory(u"Materiales"_s);
+        QCOMPARE(pane->categoryList()->count(), 3);
+
+        // "Las prácticas" is current: 1 puts it in Prácticas; Enter goes to "El profesor", the next without one.
+        QTest::keyClick(view, Qt::Key_1);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(view->currentIndex().data().toString(), u"El profesor"_s);
+        QTest::keyClick(view, Qt::Key_2);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(view->currentIndex().data().toString(), u"Los ejemplos"_s);
+        // Two answers at once (Shift+Down): both in Materiales; pressed again, both out, then in again.
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+        QTest::keyClick(view, Qt::Key_3);
+        QTest::keyClick(view, Qt::Key_3);
+        QCOMPARE(pane->uncodedLabel()->text().section(u"   "_s, 0, 0), u"Sin categorizar: 6"_s);
+        QTest::keyClick(view, Qt::Key_3);
+        // A digit with no category does nothing.
+        QTest::keyClick(view, Qt::Key_7);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(view->currentIndex().data().toString(), u"Nada"_s);
+        QCOMPARE(pane->uncodedLabel()->text().section(u"   "_s, 0, 0), u"Sin categorizar: 1"_s);
+
+        // Ctrl+F, a search, Enter back to the list: "profe" leaves one answer, which also goes in Prácticas.
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(pane->searchField()->hasFocus());
+        QTest::keyClicks(pane->searchField(), u"PROFE"_s);
+        QCOMPARE(view->model()->rowCount(), 1);
+        QTest::keyClick(pane->searchField(), Qt::Key_Return);
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_1);
+
+        // The result on screen and in the file.
+        QTableWidget *table = pane->resultTable();
+        QCOMPARE(table->item(0, 0)->text(), u"Prácticas"_s);
+        QCOMPARE(table->item(0, 1)->text(), u"11"_s);
+        QCOMPARE(table->item(0, 2)->text(), u"64.7 %"_s);
+        QCOMPARE(table->item(0, 3)->text(), u"«Las prácticas»"_s);
+        QCOMPARE(table->item(table->rowCount() - 1, 0)->text(), u"Sin categorizar"_s);
+        QCOMPARE(table->item(table->rowCount() - 1, 1)->text(), u"1"_s);
+        const OpenAnswers::ProjectResults stored = OpenAnswerReport::compute(
+            DatabaseHelper::instance().database(), project, DatabaseHelper::instance().getSurveysByProject(project.id));
+        QCOMPARE(stored.questions[0].rows[0].respondents, 11);
+        QCOMPARE(stored.questions[0].uncategorised, 1);
+        QCOMPARE(stored.codings[0].namesOf(OpenAnswers::answerKey(u"el profesor"_s)), u"Prácticas; Docentes"_s);
+
+        // The label stays in view in the window.
+        QVERIFY(pane->uncodedLabel()->isVisible());
+        QVERIFY(pane->uncodedLabel()->visibleRegion().boundingRect().height() >= pane->uncodedLabel()->height());
     }
 };
 

@@ -18,6 +18,28 @@ QString wording(const Project &project, int question)
                          : questionWording(project.openQuestion2, FallbackQuestionTitle::open2());
 }
 
+QList<QString> valuesOf(const QString &field, const std::vector<std::string> &surveyIds,
+                        const std::vector<GroupStore::GroupRow> &groupRows)
+{
+    std::unordered_map<std::string_view, const std::string *> encodedById;
+    encodedById.reserve(groupRows.size());
+    for (const GroupStore::GroupRow &row : groupRows) {
+        encodedById.emplace(row.surveyId, &row.encoded);
+    }
+    const QString missing = GroupData::missingValue();
+    const std::string name = field.toStdString();
+    QList<QString> values;
+    values.reserve(qsizetype(surveyIds.size()));
+    std::string value;
+    for (const std::string &id : surveyIds) {
+        const auto found = encodedById.find(id);
+        const bool has = found != encodedById.end() && !found->second->empty() &&
+                         GroupData::findEncoded(*found->second, name, value);
+        values << (has ? QString::fromStdString(value) : missing);
+    }
+    return values;
+}
+
 OpenAnswers::ProjectResults compute(SQLite::Database &db, const Project &project, const QList<Survey> &surveys,
                                     const std::vector<GroupStore::GroupRow> &groupRows,
                                     const QList<Breakdown> &breakdowns)
@@ -39,27 +61,17 @@ OpenAnswers::ProjectResults compute(SQLite::Database &db, const Project &project
     if (breakdowns.isEmpty() || !results.hasCategories()) {
         return results;
     }
-    std::unordered_map<std::string, const std::string *> encodedById;
-    encodedById.reserve(groupRows.size());
-    for (const GroupStore::GroupRow &row : groupRows) {
-        encodedById.emplace(row.surveyId, &row.encoded);
+    std::vector<std::string> ids;
+    ids.reserve(surveys.size());
+    for (const Survey &survey : surveys) {
+        ids.push_back(survey.id.toStdString());
     }
-    const QString missing = GroupData::missingValue();
     for (const Breakdown &breakdown : breakdowns) {
         QStringList groups;
         for (const Breakdown::Group &group : breakdown.groups) {
             groups << group.value;
         }
-        const std::string field = breakdown.field.toStdString();
-        QList<QString> values;
-        values.reserve(surveys.size());
-        std::string value;
-        for (const Survey &survey : surveys) {
-            const auto found = encodedById.find(survey.id.toStdString());
-            const bool has = found != encodedById.end() && !found->second->empty() &&
-                             GroupData::findEncoded(*found->second, field, value);
-            values << (has ? QString::fromStdString(value) : missing);
-        }
+        const QList<QString> values = valuesOf(breakdown.field, ids, groupRows);
         for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
             if (results.questions[q].hasCategories()) {
                 results.byGroup << OpenAnswers::resultByGroup(breakdown.field, groups, keys[q], values,

@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <string>
 #include <vector>
 
 namespace SQLite {
@@ -27,6 +28,10 @@ OpenAnswers::ProjectResults compute(SQLite::Database &db, const Project &project
 OpenAnswers::ProjectResults read(const Project &project, const QList<Survey> &surveys,
                                  const std::vector<GroupStore::GroupRow> &groupRows = {},
                                  const QList<Breakdown> &breakdowns = {});
+
+// Each survey's value of the field, survey by survey as the ids come ("(sin dato)" when it has none).
+QList<QString> valuesOf(const QString &field, const std::vector<std::string> &surveyIds,
+                        const std::vector<GroupStore::GroupRow> &groupRows);
 
 // The wording of open question 0 or 1, or its usual title when the project has none.
 QString wording(const Project &project, int question);
