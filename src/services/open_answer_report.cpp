@@ -92,4 +92,15 @@ OpenAnswers::ProjectResults read(const Project &project, const QList<Survey> &su
     return compute(*connection, project, surveys, groupRows, breakdowns);
 }
 
+std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> readCodings(const QString &projectId)
+{
+    const std::unique_ptr<SQLite::Database> connection =
+        DatabaseHelper::openReadConnection(DatabaseHelper::instance().databasePath());
+    std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> codings;
+    for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+        codings[q] = AnswerCategoryStore::readCoding(*connection, projectId, q);
+    }
+    return codings;
+}
+
 } // namespace OpenAnswerReport

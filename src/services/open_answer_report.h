@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ OpenAnswers::ProjectResults compute(SQLite::Database &db, const Project &project
 OpenAnswers::ProjectResults read(const Project &project, const QList<Survey> &surveys,
                                  const std::vector<GroupStore::GroupRow> &groupRows = {},
                                  const QList<Breakdown> &breakdowns = {});
+
+// The project's categories of both questions, on a read connection of its own.
+std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> readCodings(const QString &projectId);
 
 // Each survey's value of the field, survey by survey as the ids come ("(sin dato)" when it has none).
 QList<QString> valuesOf(const QString &field, const std::vector<std::string> &surveyIds,

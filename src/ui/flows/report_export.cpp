@@ -629,6 +629,7 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         SavExport::SavGroups groups;
         groups.filterSummary = filter.isActive() ? filter.summary() : QString();
+        groups.codings = OpenAnswerReport::readCodings(project.id);
         if (withGroups) {
             read.groups.takeColumns(groups.fields, groups.encodedById);
         }
