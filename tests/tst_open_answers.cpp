@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QFile>
@@ -363,6 +364,25 @@ private Q_SLOTS:
         QCOMPARE(stored.questions[0].rows[0].respondents, 11);
         QCOMPARE(stored.questions[0].uncategorised, 1);
         QCOMPARE(stored.codings[0].namesOf(OpenAnswers::answerKey(u"el profesor"_s)), u"Prácticas; Docentes"_s);
+
+        // A frequent word as a way in: "prácticas" (both spellings, 7 people) leaves the answers that hold it.
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        pane->searchField()->clear();
+        QListWidgetItem *word = nullptr;
+        for (int i = 0; i < pane->wordList()->count(); ++i) {
+            if (pane->wordList()->item(i)->data(Qt::UserRole + 1).toString() == u"prácticas"_s) {
+                word = pane->wordList()->item(i);
+            }
+        }
+        QVERIFY(word != nullptr);
+        QVERIFY(word->text().contains(u"(7)"_s));
+        Q_EMIT pane->wordList()->itemActivated(word);
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), u"Las prácticas"_s);
+        auto *clear = pane->findChild<QPushButton *>(u"wordFilterButton"_s);
+        QVERIFY(clear->isVisible());
+        clear->click();
+        QCOMPARE(view->model()->rowCount(), 5);
 
         // The label stays in view in the window.
         QVERIFY(pane->uncodedLabel()->isVisible());

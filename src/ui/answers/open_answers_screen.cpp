@@ -31,12 +31,16 @@ struct LoadedAnswers
 {
     std::array<OpenAnswers::Grouped, OpenAnswers::kQuestions> grouped;
     std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> codings;
+    std::array<AnswerWords::Counts, OpenAnswers::kQuestions> words;
     std::array<QList<QString>, OpenAnswers::kQuestions> keys;
     std::vector<std::string> ids;
     GroupBreakdown::ProjectGroups groups;
 };
 
 namespace {
+
+// Words and, apart, phrases offered.
+constexpr int kWordsShown = 40;
 
 std::optional<LoadedAnswers> readAnswers(const QString &path, const QString &projectId,
                                          const std::function<bool()> &stillWanted)
@@ -61,6 +65,12 @@ std::optional<LoadedAnswers> readAnswers(const QString &path, const QString &pro
         }
         loaded.grouped[q] = OpenAnswers::group(texts);
         loaded.codings[q] = AnswerCategoryStore::readCoding(*db, projectId, q);
+        QList<AnswerWords::AnswerCount> distinct;
+        distinct.reserve(loaded.grouped[q].answers.size());
+        for (const OpenAnswers::Answer &answer : loaded.grouped[q].answers) {
+            distinct.append({answer.text, answer.respondents});
+        }
+        loaded.words[q] = AnswerWords::count(distinct, kWordsShown, [&stillWanted](qint64) { return stillWanted(); });
     }
     surveys.reset();
     if (std::optional<GroupBreakdown::ProjectGroups> groups = GroupBreakdown::read(*db, projectId, stillWanted)) {
@@ -173,6 +183,7 @@ QCoro::Task<> OpenAnswersScreen::load()
     for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
         // The grouped answers live in the pane's model; the screen keeps the keys and the group data.
         self->m_panes[q]->setAnswers(std::move(loaded->grouped[q]), loaded->codings[q]);
+        self->m_panes[q]->setWords(std::move(loaded->words[q]));
     }
     self->m_loaded = loaded;
     const QString chosen = self->m_groupChoice->currentData().toString();

@@ -263,7 +263,19 @@ void OpenQuestionPane::setAnswers(OpenAnswers::Grouped grouped, OpenAnswers::Cod
     }
     fillCategories();
     refreshCounts();
-    fillWords();
+}
+
+void OpenQuestionPane::setWords(AnswerWords::Counts words)
+{
+    m_spellings = std::move(words.spellings);
+    m_words->clear();
+    for (const AnswerWords::Term &term : words.terms) {
+        auto *item = new QListWidgetItem(u"%1   (%2)"_s.arg(term.phrase ? u"«"_s + term.label + u"»"_s : term.label)
+                                             .arg(term.respondents),
+                                         m_words);
+        item->setData(Qt::UserRole, term.key);
+        item->setData(Qt::UserRole + 1, term.label);
+    }
 }
 
 void OpenQuestionPane::setGroupColumns(GroupColumns columns)
@@ -575,13 +587,17 @@ void OpenQuestionPane::fillResult()
     m_resultTable->setColumnWidth(3, std::min(m_resultTable->columnWidth(3), 360));
 }
 
-void OpenQuestionPane::fillWords()
-{
-}
-
 void OpenQuestionPane::chooseWord(QListWidgetItem *item)
 {
-    Q_UNUSED(item);
+    if (item == nullptr) {
+        return;
+    }
+    // The answers are read as the counts read them, so the list shows exactly the answers counted for the word.
+    auto matcher = std::make_shared<AnswerWords::Matcher>(item->data(Qt::UserRole).toString(), m_spellings);
+    m_filter->setWordMatch([matcher](const QString &text) { return matcher->matches(text); });
+    m_wordFilter->setText(u"Palabra: %1   ✕"_s.arg(item->data(Qt::UserRole + 1).toString()));
+    m_wordFilter->setVisible(true);
+    focusAnswers();
 }
 
 bool OpenQuestionPane::eventFilter(QObject *watched, QEvent *event)

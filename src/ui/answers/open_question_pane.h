@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/open_answers.h"
+#include "services/answer_words.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
                      QWidget *parent = nullptr);
 
     void setAnswers(OpenAnswers::Grouped grouped, OpenAnswers::Coding coding);
+    // The frequent words and phrases of the answers (counted on a worker).
+    void setWords(AnswerWords::Counts words);
     // Called whenever the result changes; gives the table by group to show, if any.
     void setGroupColumns(GroupColumns columns);
 
@@ -71,7 +74,6 @@ private:
     void refreshCounts();
     void fillCategories();
     void fillResult();
-    void fillWords();
     void chooseWord(QListWidgetItem *item);
     std::optional<qint64> currentCategory() const;
 
@@ -81,6 +83,7 @@ private:
     OpenAnswers::Coding m_coding;
     OpenAnswers::QuestionResult m_result;
     GroupColumns m_groupColumns;
+    AnswerWords::Spellings m_spellings;
 
     OpenAnswerModel *m_model;
     OpenAnswerFilter *m_filter;
