@@ -1,5 +1,6 @@
 #include "core/open_answers.h"
 #include "services/database_transfer.h"
+#include "services/google_sheets_service.h"
 #include "services/open_answer_report.h"
 #include "storage/answer_category_store.h"
 #include "storage/database_helper.h"
@@ -202,10 +203,16 @@ private Q_SLOTS:
                                                     OpenAnswers::answerKey(u"el profesor"_s)}, true);
         AnswerCategoryStore::setAssigned(db, hours, {OpenAnswers::answerKey(u"Más horas"_s)}, true);
 
-        // Imported later, spelt otherwise.
-        Survey later = answering(project.id, u"LAS PRACTICAS!"_s);
-        later.origin = u"csv"_s;
-        helper.insertSurvey(later);
+        // Imported later from a response file, spelt otherwise.
+        const QString path = QDir(scratch.platform.root()).filePath(u"respuestas.csv"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"Marca temporal,¿Factible?,¿Viable?,¿Calidad?,¿Qué vale?,¿Qué mejorar?\n"
+                   "5/03/2024 9:05:07,Sí,Sí,Muy buena,LAS PRACTICAS!,\n"_s.toUtf8());
+        file.close();
+        QCOMPARE(runSync(GoogleSheetsService::importSurveysFromFile(path, project.id)).added, 1);
+        Survey later;
+        later.openAnswer1 = u"LAS PRACTICAS!"_s;
         const auto results = [&] {
             return OpenAnswerReport::compute(db, project, helper.getSurveysByProject(project.id));
         };
