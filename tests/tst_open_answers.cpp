@@ -16,6 +16,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +329,20 @@ private Q_SLOTS:
         newCategory(u"Docentes"_s);
         newCategory(u"Materiales"_s);
         QCOMPARE(pane->categoryList()->count(), 3);
+        // A name taken is said in the dialog, which keeps what was typed.
+        QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
+        QDialog *naming = nullptr;
+        QTRY_VERIFY((naming = findDialog(u"categoryNameDialog"_s)) != nullptr);
+        auto *nameField = naming->findChild<QLineEdit *>(u"categoryNameField"_s);
+        nameField->insert(u"docentes"_s);
+        QTest::keyClick(nameField, Qt::Key_Return);
+        QVERIFY(findDialog(u"categoryNameDialog"_s) == naming);
+        QCOMPARE(naming->findChild<QLabel *>(u"categoryNameError"_s)->text(), u"Ya existe una categoría con ese nombre"_s);
+        QCOMPARE(nameField->text(), u"docentes"_s);
+        naming->findChild<QPushButton *>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(findDialog(u"categoryNameDialog"_s) == nullptr);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(pane->categoryList()->count(), 3);
 
         // "Las prácticas" is current: 1 puts it in Prácticas; Enter goes to "El profesor", the next without one.
         QTest::keyClick(view, Qt::Key_1);
@@ -390,6 +405,32 @@ private Q_SLOTS:
         QVERIFY(clear->isVisible());
         clear->click();
         QCOMPARE(view->model()->rowCount(), 5);
+
+        // Tab leaves the answers for the categories; Enter there puts the selected answer in the chosen category
+        // (the way to a tenth one, which has no key), and back in the answers Enter goes on as before.
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->currentIndex().data().toString(), u"Las prácticas"_s);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(pane->categoryList()->hasFocus());
+        pane->categoryList()->setCurrentRow(2);
+        QTest::keyClick(pane->categoryList(), Qt::Key_Return);
+        QCOMPARE(view->model()->index(0, 2).data().toString(), u"Prácticas; Materiales"_s);
+        QTest::keyClick(pane->categoryList(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(view->hasFocus());
+
+        // Esc clears a search before it would leave the screen; Ctrl+PgDown goes to the other question.
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(pane->searchField(), u"nada"_s);
+        QCOMPARE(view->model()->rowCount(), 1);
+        QTest::keyClick(pane->searchField(), Qt::Key_Escape);
+        QCOMPARE(h.top<OpenAnswersScreen>(), screen);
+        QVERIFY(pane->searchField()->text().isEmpty());
+        QCOMPARE(view->model()->rowCount(), 5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(screen->tabs()->currentIndex(), 1);
+        QTRY_VERIFY(screen->pane(1)->answerView()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(screen->tabs()->currentIndex(), 0);
 
         // The label stays in view in the window.
         QVERIFY(pane->uncodedLabel()->isVisible());

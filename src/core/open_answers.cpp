@@ -5,6 +5,8 @@
 #include <QChar>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,20 @@ QString answerKey(QStringView text)
     bool pendingSpace = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        const char16_t u = c.unicode();
+        // Plain ASCII, most of any answer, without the Unicode tables.
+        if (u < 0x80) {
+            if (u == u' ' || (u >= u'\t' && u <= u'\r')) {
+                pendingSpace = !key.isEmpty();
+                continue;
+            }
+            if (pendingSpace) {
+                key.append(u' ');
+                pendingSpace = false;
+            }
+            key.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u));
+            continue;
+        }
         if (c.isSpace()) {
             pendingSpace = !key.isEmpty();
             continue;
@@ -87,17 +103,22 @@ int Coding::indexOf(qint64 categoryId) const
 
 Grouped group(const QList<QString> &texts)
 {
+    // The spelling of each key seen first, and how often; other spellings only when there are any (most keys have
+    // one, and a table for each would cost more than the rest of the grouping).
     struct Entry
     {
         int respondents = 0;
-        QHash<QString, int> spellings;
+        QString first;
+        int firstCount = 0;
+        std::unique_ptr<QHash<QString, int>> others;
     };
     QHash<QString, qsizetype> indexOfKey;
-    QList<QString> keys;
-    QList<Entry> entries;
+    indexOfKey.reserve(texts.size());
+    std::vector<QString> keys;
+    std::vector<Entry> entries;
     Grouped grouped;
     for (const QString &text : texts) {
-        const QString key = answerKey(text);
+        QString key = answerKey(text);
         if (key.isEmpty()) {
             ++grouped.empty;
             continue;
@@ -105,31 +126,42 @@ Grouped group(const QList<QString> &texts)
         ++grouped.answered;
         auto found = indexOfKey.constFind(key);
         if (found == indexOfKey.cend()) {
-            found = indexOfKey.insert(key, keys.size());
-            keys.append(key);
-            entries.append(Entry {});
+            found = indexOfKey.insert(key, qsizetype(keys.size()));
+            keys.push_back(std::move(key));
+            entries.emplace_back();
         }
-        Entry &entry = entries[*found];
+        Entry &entry = entries[size_t(*found)];
         ++entry.respondents;
-        ++entry.spellings[text.trimmed()];
+        const QString spelling = text.trimmed();
+        if (entry.firstCount == 0 || entry.first == spelling) {
+            entry.first = spelling;
+            ++entry.firstCount;
+        } else {
+            if (!entry.others) {
+                entry.others = std::make_unique<QHash<QString, int>>();
+            }
+            ++(*entry.others)[spelling];
+        }
     }
-    grouped.answers.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    grouped.answers.reserve(qsizetype(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
         const Entry &entry = entries[i];
         // The spelling given most often; among equals, the first in alphabetical order, so the choice is stable.
-        QString text;
-        int most = 0;
-        for (auto it = entry.spellings.cbegin(); it != entry.spellings.cend(); ++it) {
-            if (it.value() > most || (it.value() == most && it.key() < text)) {
-                most = it.value();
-                text = it.key();
+        QString text = entry.first;
+        int most = entry.firstCount;
+        if (entry.others) {
+            for (auto it = entry.others->cbegin(); it != entry.others->cend(); ++it) {
+                if (it.value() > most || (it.value() == most && it.key() < text)) {
+                    most = it.value();
+                    text = it.key();
+                }
             }
         }
-        grouped.answers.append({keys[i], text, entry.respondents});
+        grouped.answers.append({std::move(keys[i]), std::move(text), entry.respondents});
     }
-    std::sort(grouped.answers.begin(), grouped.answers.end(), [](const Answer &a, const Answer &b) {
-        return a.respondents != b.respondents ? a.respondents > b.respondents : a.key < b.key;
-    });
+    // Equals keep the order in which they were first given: comparing long texts would cost more than the rest.
+    std::stable_sort(grouped.answers.begin(), grouped.answers.end(),
+                     [](const Answer &a, const Answer &b) { return a.respondents > b.respondents; });
     return grouped;
 }
 

@@ -45,7 +45,7 @@ struct Answer
     int respondents = 0;
 };
 
-// A question's answers, identical ones together, most frequent first (then in alphabetical order of key).
+// A question's answers, identical ones together, most frequent first (equals in the order first given).
 struct Grouped
 {
     QList<Answer> answers;

@@ -87,6 +87,7 @@ OpenAnswersScreen::OpenAnswersScreen(AppContext context, Project project, QWidge
     , m_body(new QStackedWidget(this))
     , m_tabs(new QTabWidget(this))
     , m_groupChoice(new QComboBox(this))
+    , m_groupRow(new QWidget(this))
 {
     setObjectName(u"openAnswersScreen"_s);
     setTitle(u"Respuestas abiertas"_s);
@@ -99,16 +100,20 @@ OpenAnswersScreen::OpenAnswersScreen(AppContext context, Project project, QWidge
     auto *page = new QWidget(m_body);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(8, 6, 8, 6);
-    auto *groupRow = new QHBoxLayout;
-    auto *groupLabel = new QLabel(u"Resultado por grupo:"_s, page);
+    auto *groupRow = new QHBoxLayout(m_groupRow);
+    groupRow->setContentsMargins(0, 0, 0, 0);
+    auto *groupLabel = new QLabel(u"Resultado por grupo:"_s, m_groupRow);
     groupLabel->setBuddy(m_groupChoice);
     m_groupChoice->setObjectName(u"openGroupChoice"_s);
+    m_groupChoice->setParent(m_groupRow);
     m_groupChoice->addItem(u"(sin desglose)"_s, QString());
     Widgets::keepEscapeInPopup(m_groupChoice);
     groupRow->addStretch(1);
     groupRow->addWidget(groupLabel);
     groupRow->addWidget(m_groupChoice);
-    pageColumn->addLayout(groupRow);
+    // Shown when the project has group data to break the result down by.
+    m_groupRow->setVisible(false);
+    pageColumn->addWidget(m_groupRow);
     m_tabs->setObjectName(u"openQuestionTabs"_s);
     m_tabs->setDocumentMode(true);
     for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
@@ -135,6 +140,18 @@ OpenAnswersScreen::OpenAnswersScreen(AppContext context, Project project, QWidge
             pane->focusAnswers();
         }
     });
+    // Ctrl+PgDown / Ctrl+PgUp (and Ctrl+Tab) change question wherever the keyboard is on the screen.
+    const auto switchBy = [this](int step) {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + m_tabs->count()) % m_tabs->count());
+    };
+    for (const auto &[keys, step] : {std::pair {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                     std::pair {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+                                     std::pair {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                     std::pair {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [switchBy, step] { switchBy(step); });
+    }
     connect(m_groupChoice, &QComboBox::currentIndexChanged, this, [this] { applyGroupField(); });
     // An import or a survey typed elsewhere brings answers: read them again (once, however many changes come).
     connect(context.surveys, &SurveyProvider::changed, this, [this] {
@@ -195,7 +212,7 @@ QCoro::Task<> OpenAnswersScreen::load()
             self->m_groupChoice->addItem(field, field);
         }
         self->m_groupChoice->setCurrentIndex(std::max(0, self->m_groupChoice->findData(chosen)));
-        self->m_groupChoice->setEnabled(self->m_groupChoice->count() > 1);
+        self->m_groupRow->setVisible(self->m_groupChoice->count() > 1);
     }
     self->applyGroupField();
     self->m_body->setCurrentIndex(1);
@@ -210,6 +227,12 @@ QCoro::Task<> OpenAnswersScreen::load()
     if (self->m_reloadWanted) {
         self->load();
     }
+}
+
+bool OpenAnswersScreen::handleEscape()
+{
+    auto *pane = qobject_cast<OpenQuestionPane *>(m_tabs->currentWidget());
+    return pane != nullptr && isLoaded() && pane->clearFilters();
 }
 
 void OpenAnswersScreen::applyGroupField()

@@ -32,6 +32,9 @@ public:
     // True once the answers are shown.
     bool isLoaded() const { return m_loaded != nullptr; }
 
+    // Esc clears the current question's search or word first; only then does it leave the screen.
+    bool handleEscape() override;
+
 Q_SIGNALS:
     void loaded();
 
@@ -43,6 +46,7 @@ private:
     QStackedWidget *m_body;
     QTabWidget *m_tabs;
     QComboBox *m_groupChoice;
+    QWidget *m_groupRow;
     std::array<OpenQuestionPane *, 2> m_panes {};
     std::shared_ptr<const LoadedAnswers> m_loaded;
     bool m_reloadWanted = false;

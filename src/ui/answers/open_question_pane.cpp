@@ -45,8 +45,10 @@ QPushButton *smallButton(const QString &text, const QString &objectName, QWidget
     return button;
 }
 
-// A category's name, asked for in a small dialog; nothing when cancelled.
-QCoro::Task<std::optional<QString>> askName(QWidget *parent, QString title, QString current)
+// A category's name, asked for in a small dialog; nothing when cancelled. A name that problem() objects to is
+// said under the field, and the dialog stays open with what was typed.
+QCoro::Task<std::optional<QString>> askName(QWidget *parent, QString title, QString current,
+                                            std::function<QString(const QString &)> problem)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"categoryNameDialog"_s);
@@ -58,15 +60,31 @@ QCoro::Task<std::optional<QString>> askName(QWidget *parent, QString title, QStr
     field->setPlaceholderText(u"Nombre de la categoría"_s);
     field->setMaxLength(200);
     column->addWidget(field);
+    auto *error = new QLabel(dialog);
+    error->setObjectName(u"categoryNameError"_s);
+    error->setStyleSheet(u"color: %1"_s.arg(Theme::error.name()));
+    error->setVisible(false);
+    column->addWidget(error);
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, dialog);
     auto *save = Widgets::dialogButton(u"Guardar"_s, u"saveButton"_s, u"text"_s, dialog);
     save->setDefault(true);
     save->setEnabled(!current.trimmed().isEmpty());
     column->addLayout(Widgets::buttonRow({cancel, save}));
-    QObject::connect(field, &QLineEdit::textChanged, save,
-                     [save](const QString &text) { save->setEnabled(!text.trimmed().isEmpty()); });
+    QObject::connect(field, &QLineEdit::textChanged, save, [save, error](const QString &text) {
+        save->setEnabled(!text.trimmed().isEmpty());
+        error->setVisible(false);
+    });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, error, problem] {
+        const QString why = problem ? problem(field->text().trimmed()) : QString();
+        if (why.isEmpty()) {
+            dialog->accept();
+            return;
+        }
+        error->setText(why);
+        error->setVisible(true);
+        field->setFocus();
+    });
     field->selectAll();
     field->setFocus();
     QCoro::Task<std::optional<QString>> answering = acceptedValue(dialog, [](QDialog *accepted) {
@@ -130,6 +148,7 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     , m_search(new QLineEdit(this))
     , m_wordFilter(smallButton({}, u"wordFilterButton"_s, this))
     , m_view(new QTableView(this))
+    , m_noMatch(new QLabel(u"Ninguna respuesta coincide con la búsqueda o la palabra elegida."_s, this))
     , m_uncoded(new QLabel(this))
     , m_categories(new QListWidget(this))
     , m_noCategories(new QLabel(u"Aún no hay categorías: cree la primera con «Nueva» (Ctrl+N). Después, elija "
@@ -178,6 +197,8 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setWordWrap(false);
+    // Tab goes on to the categories, not from cell to cell.
+    m_view->setTabKeyNavigation(false);
     m_view->setTextElideMode(Qt::ElideRight);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -189,6 +210,10 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     m_view->horizontalHeader()->resizeSection(OpenAnswerModel::CategoriesColumn, 220);
     m_view->installEventFilter(this);
     answers->addWidget(m_view, 1);
+    m_noMatch->setObjectName(u"noMatchNote"_s);
+    m_noMatch->setStyleSheet(u"color: %1"_s.arg(Theme::darkGrey.name()));
+    m_noMatch->setVisible(false);
+    answers->addWidget(m_noMatch);
     row->addLayout(answers, 3);
 
     // The categories and the words.
@@ -197,7 +222,7 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     side->addWidget(Widgets::label(u"Categorías (teclas 1-9)"_s, Theme::font(14, QFont::DemiBold), this));
     m_categories->setObjectName(u"categoryList"_s);
     m_categories->installEventFilter(this);
-    side->addWidget(m_categories, 2);
+    side->addWidget(m_categories, 3);
     m_noCategories->setObjectName(u"noCategoriesNote"_s);
     m_noCategories->setWordWrap(true);
     m_noCategories->setStyleSheet(u"color: %1"_s.arg(Theme::darkGrey.name()));
@@ -213,7 +238,7 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     side->addWidget(Widgets::label(u"Palabras frecuentes"_s, Theme::font(14, QFont::DemiBold), this));
     m_words->setObjectName(u"wordList"_s);
     m_words->setToolTip(u"Elija una palabra para ver las respuestas que la contienen"_s);
-    side->addWidget(m_words, 3);
+    side->addWidget(m_words, 2);
     row->addLayout(side, 2);
 
     // The result.
@@ -225,10 +250,12 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
     m_resultTable->verticalHeader()->hide();
     m_resultTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultTable->setWordWrap(false);
+    m_resultTable->setTabKeyNavigation(false);
     result->addWidget(m_resultTable, 1);
     m_resultTable->setMinimumHeight(120);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({600, 400});
 
     connect(m_search, &QLineEdit::textChanged, m_filter, &OpenAnswerFilter::setSearch);
     connect(add, &QPushButton::clicked, this, [this] { addCategory(); });
@@ -241,12 +268,26 @@ OpenQuestionPane::OpenQuestionPane(QString projectId, int question, QString word
         m_delete->setEnabled(chosen);
         m_merge->setEnabled(chosen && m_coding.categories.size() > 1);
     });
+    // Enter on a category puts the selected answers in it (or takes them out): the way to any category past the
+    // ninth, whose key there is none.
+    connect(m_categories, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        toggleCategory(m_coding.indexOf(item->data(kCategoryIdRole).toLongLong()));
+    });
     connect(m_words, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { chooseWord(item); });
     connect(m_words, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseWord(item); });
-    connect(m_wordFilter, &QPushButton::clicked, this, [this] {
-        m_filter->setWordMatch({});
-        m_wordFilter->setVisible(false);
-    });
+    connect(m_wordFilter, &QPushButton::clicked, this, [this] { clearWordFilter(); });
+    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(m_filter)}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &OpenQuestionPane::updateNoMatch);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &OpenQuestionPane::updateNoMatch);
+        connect(model, &QAbstractItemModel::modelReset, this, &OpenQuestionPane::updateNoMatch);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &OpenQuestionPane::updateNoMatch);
+    }
+    // Tab: the search, the answers, the categories and their buttons, the words, the result.
+    const QList<QWidget *> order {m_search, m_view, m_categories, add, m_rename, m_merge, m_delete, m_words,
+                                  m_resultTable};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
     auto *newCategory = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     newCategory->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newCategory, &QShortcut::activated, this, [this] { addCategory(); });
@@ -301,9 +342,12 @@ void OpenQuestionPane::focusAnswers()
 QStringList OpenQuestionPane::selectedKeys() const
 {
     QStringList keys;
+    // The selected answers when the cursor is on one of them; else the answer under the cursor (Ctrl with the
+    // arrows moves the cursor alone, and the key acts where the user looks).
+    const QModelIndex current = m_view->currentIndex();
     QModelIndexList rows = m_view->selectionModel()->selectedRows();
-    if (rows.isEmpty() && m_view->currentIndex().isValid()) {
-        rows << m_view->currentIndex();
+    if (current.isValid() && !m_view->selectionModel()->isRowSelected(current.row(), current.parent())) {
+        rows = {current};
     }
     for (const QModelIndex &index : rows) {
         keys << index.data(OpenAnswerModel::KeyRole).toString();
@@ -392,6 +436,19 @@ void OpenQuestionPane::goToNextUncoded()
                                 : u"Todas las respuestas tienen categoría"_s);
 }
 
+std::function<QString(const QString &)> OpenQuestionPane::nameProblem(qint64 except) const
+{
+    QStringList taken;
+    for (const OpenAnswers::Category &category : m_coding.categories) {
+        if (category.id != except) {
+            taken << category.name;
+        }
+    }
+    return [taken](const QString &name) {
+        return taken.contains(name, Qt::CaseInsensitive) ? u"Ya existe una categoría con ese nombre"_s : QString();
+    };
+}
+
 std::optional<qint64> OpenQuestionPane::currentCategory() const
 {
     const QListWidgetItem *item = m_categories->currentItem();
@@ -404,7 +461,7 @@ std::optional<qint64> OpenQuestionPane::currentCategory() const
 QCoro::Task<> OpenQuestionPane::addCategory()
 {
     QPointer<OpenQuestionPane> self(this);
-    QCoro::Task<std::optional<QString>> asking = askName(window(), u"Nueva categoría"_s, {});
+    QCoro::Task<std::optional<QString>> asking = askName(window(), u"Nueva categoría"_s, {}, nameProblem(0));
     const std::optional<QString> name = co_await asking;
     if (!name || !self) {
         co_return;
@@ -421,10 +478,6 @@ QCoro::Task<> OpenQuestionPane::addCategory()
     self->m_categories->setCurrentRow(int(self->m_coding.categories.size()) - 1);
     self->refreshCounts();
     self->focusAnswers();
-    if (self->m_coding.categories.size() <= 9) {
-        self->m_messages->showMessage(u"Categoría «%1» creada: tecla %2"_s.arg(*name).arg(
-            self->m_coding.categories.size()));
-    }
 }
 
 QCoro::Task<> OpenQuestionPane::renameCategory()
@@ -435,7 +488,8 @@ QCoro::Task<> OpenQuestionPane::renameCategory()
         co_return;
     }
     const QString current = m_coding.categories[m_coding.indexOf(*id)].name;
-    QCoro::Task<std::optional<QString>> asking = askName(window(), u"Renombrar categoría"_s, current);
+    QCoro::Task<std::optional<QString>> asking =
+        askName(window(), u"Renombrar categoría"_s, current, nameProblem(*id));
     const std::optional<QString> name = co_await asking;
     if (!name || !self || *name == current) {
         co_return;
@@ -484,13 +538,18 @@ QCoro::Task<> OpenQuestionPane::deleteCategory()
     }
     const QString name = m_coding.categories[m_coding.indexOf(*id)].name;
     int answers = 0;
-    for (auto it = m_coding.byKey.cbegin(); it != m_coding.byKey.cend(); ++it) {
-        answers += it->contains(*id) ? 1 : 0;
+    int people = 0;
+    for (const OpenAnswers::Answer &answer : m_model->grouped().answers) {
+        if (m_coding.categoriesOf(answer.key).contains(*id)) {
+            ++answers;
+            people += answer.respondents;
+        }
     }
     const QString text = answers == 0
         ? u"Se borrará la categoría «%1», que no tiene respuestas."_s.arg(name)
-        : u"Se borrará la categoría «%1» y se quitará de %2 %3. Las respuestas no se borran."_s.arg(name).arg(answers).arg(
-              answers == 1 ? u"respuesta"_s : u"respuestas"_s);
+        : u"Se borrará la categoría «%1» y se quitará de %2 (%3). Las respuestas no se borran."_s.arg(
+              name, answers == 1 ? u"1 respuesta"_s : u"%1 respuestas"_s.arg(answers),
+              people == 1 ? u"1 persona"_s : u"%1 personas"_s.arg(people));
     QCoro::Task<bool> confirming = confirmDestructive(window(), u"Borrar categoría"_s, text);
     const bool confirmed = co_await confirming;
     if (!confirmed || !self) {
@@ -598,6 +657,27 @@ void OpenQuestionPane::chooseWord(QListWidgetItem *item)
     m_wordFilter->setText(u"Palabra: %1   ✕"_s.arg(item->data(Qt::UserRole + 1).toString()));
     m_wordFilter->setVisible(true);
     focusAnswers();
+}
+
+void OpenQuestionPane::clearWordFilter()
+{
+    m_filter->setWordMatch({});
+    m_wordFilter->setVisible(false);
+    m_words->clearSelection();
+    m_words->setCurrentItem(nullptr);
+}
+
+bool OpenQuestionPane::clearFilters()
+{
+    const bool any = !m_search->text().isEmpty() || m_filter->hasWordMatch();
+    m_search->clear();
+    clearWordFilter();
+    return any;
+}
+
+void OpenQuestionPane::updateNoMatch()
+{
+    m_noMatch->setVisible(m_filter->rowCount() == 0 && m_model->rowCount() > 0);
 }
 
 bool OpenQuestionPane::eventFilter(QObject *watched, QEvent *event)

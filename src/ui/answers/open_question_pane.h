@@ -44,6 +44,8 @@ public:
     void setGroupColumns(GroupColumns columns);
 
     void focusSearch();
+    // Clears the search and the chosen word; false when neither was set.
+    bool clearFilters();
     void focusAnswers();
 
     const OpenAnswers::Coding &coding() const { return m_coding; }
@@ -75,7 +77,11 @@ private:
     void fillCategories();
     void fillResult();
     void chooseWord(QListWidgetItem *item);
+    void clearWordFilter();
+    void updateNoMatch();
     std::optional<qint64> currentCategory() const;
+    // What is wrong with a name for a category (another one has it), or nothing.
+    std::function<QString(const QString &)> nameProblem(qint64 except) const;
 
     QString m_projectId;
     int m_question;
@@ -90,6 +96,7 @@ private:
     QLineEdit *m_search;
     QPushButton *m_wordFilter;
     QTableView *m_view;
+    QLabel *m_noMatch;
     QLabel *m_uncoded;
     QListWidget *m_categories;
     QLabel *m_noCategories;

@@ -164,7 +164,10 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
                u"dada: las que solo difieren en mayúsculas, tildes, espacios o el punto final cuentan como una."_s);
     addText(s, u"2. Cree las categorías con \"Nueva\" (Ctrl+N). Elija una o varias respuestas (Mayús o Ctrl) y pulse "
                u"el número de la categoría (1 a 9) para ponerlas o quitarlas; Intro lleva a la siguiente respuesta "
-               u"sin categoría y Ctrl+F busca. Una respuesta puede estar en varias categorías."_s);
+               u"sin categoría y Ctrl+F busca (Esc borra la búsqueda). Una respuesta puede estar en varias "
+               u"categorías. Con Tab se pasa a la lista de categorías: Intro pone o quita la elegida (también la "
+               u"décima y siguientes), F2 le cambia el nombre y Supr la borra; \"Unir con…\" junta dos."_s);
+    addText(s, u"Ctrl+AvPág y Ctrl+RePág (o Ctrl+Tab) pasan de una pregunta abierta a la otra."_s);
     addText(s, u"3. \"Sin categorizar\" dice cuántas personas faltan. Las palabras frecuentes ayudan a empezar: al "
                u"elegir una se ven las respuestas que la contienen."_s);
     addText(s, u"4. El resultado (personas por categoría, su porcentaje y la respuesta más dada como cita) se ve en la "
