@@ -11,6 +11,7 @@
 #include "ui/answers/open_question_pane.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTableView>
 #include <QTest>
 
@@ -55,8 +56,11 @@ int main(int argc, char *argv[])
         open.push_back(timeMs([&] {
             screen = static_cast<OpenAnswersScreen *>(
                 h.navigator()->pushNamed(u"/open-answers"_s, QVariant::fromValue(project)));
-            while (!screen->isLoaded()) {
-                QApplication::processEvents();
+            // Waits as the window does, asleep in its event loop, so the worker has the processor.
+            QEventLoop wait;
+            QObject::connect(screen, &OpenAnswersScreen::loaded, &wait, &QEventLoop::quit);
+            if (!screen->isLoaded()) {
+                wait.exec();
             }
             h.app->repaint();
         }));
