@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,12 +318,14 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
             QDialog *dialog = nullptr;
             QTRY_VERIFY((dialog = findDialog(u"categoryNameDialog"_s)) != nullptr);
+            const QPointer<QDialog> open(dialog);
             QLineEdit *field = nullptr;
             QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())) != nullptr);
             field->insert(name); // typed: QTest types only ASCII
 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_VERIFY(findDialog(u"categoryNameDialog"_s) == nullptr);
+            // Gone only once the awaiting code has run on: the test must not end before.
+            QTRY_VERIFY(open.isNull());
             QTRY_VERIFY(view->hasFocus());
         };
         newCategory(u"Prácticas"_s);
@@ -339,8 +342,9 @@ private Q_SLOTS:
         QVERIFY(findDialog(u"categoryNameDialog"_s) == naming);
         QCOMPARE(naming->findChild<QLabel *>(u"categoryNameError"_s)->text(), u"Ya existe una categoría con ese nombre"_s);
         QCOMPARE(nameField->text(), u"docentes"_s);
+        const QPointer<QDialog> namingOpen(naming);
         naming->findChild<QPushButton *>(u"cancelButton"_s)->click();
-        QTRY_VERIFY(findDialog(u"categoryNameDialog"_s) == nullptr);
+        QTRY_VERIFY(namingOpen.isNull());
         QTRY_VERIFY(view->hasFocus());
         QCOMPARE(pane->categoryList()->count(), 3);
 
