@@ -247,6 +247,7 @@ private Q_SLOTS:
         QVERIFY(phraseMatcher.matches(u"Clases-practicas"_s));
         QVERIFY(!phraseMatcher.matches(u"Prácticas clases"_s));
         QVERIFY(!phraseMatcher.matches(u"clases sin prácticas"_s));
+        QVERIFY(!phraseMatcher.matches(u"Clases, prácticas"_s));
     }
 
     void emptyInput()

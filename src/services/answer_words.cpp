@@ -9,6 +9,8 @@
 #include <libstemmer.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -184,10 +186,10 @@ struct WordReading
     QString folded;
 };
 
-WordReading readWord(QStringView lowered)
+WordReading readWord(QStringView typed)
 {
     WordReading reading;
-    reading.spelling = lowered.toString().normalized(QString::NormalizationForm_C);
+    reading.spelling = typed.toString().toLower().normalized(QString::NormalizationForm_C);
     for (QChar &c : reading.spelling) {
         if (isApostrophe(c.unicode())) {
             c = u'\'';
@@ -268,6 +270,18 @@ quint64 pairOf(int first, int second)
     return (quint64(quint32(first)) << 32) | quint32(second);
 }
 
+// The fewest respondents a term may have to be among the first limit (ties to the last one kept all in); at least 1.
+qint64 lowestKept(std::vector<qint64> respondents, int limit)
+{
+    if (limit <= 0 || respondents.empty()) {
+        return std::numeric_limits<qint64>::max();
+    }
+    const size_t last = std::min(size_t(limit), respondents.size()) - 1;
+    std::nth_element(respondents.begin(), respondents.begin() + qsizetype(last), respondents.end(),
+                     std::greater<qint64>());
+    return std::max<qint64>(respondents[last], 1);
+}
+
 // Most respondents first, then by the label as compared (no accents), then as spelled; the first limit kept.
 void sortAndKeep(QList<AnswerWords::Term> &terms, qsizetype limit)
 {
@@ -309,7 +323,8 @@ namespace AnswerWords {
 
 Counts count(const QList<AnswerCount> &answers, int limit, const Progress &progress)
 {
-    // Every word as typed (lower case) once, then each answer as a list of them, gaps marked.
+    // Every word as typed once, then each answer as a list of them, gaps marked. Case is left to each word's
+    // reading: lower-casing every answer whole cost more than all the rest.
     std::vector<QString> typed;
     QHash<QStringView, int> typedIds;
     std::vector<qint64> typedWeight;
@@ -320,9 +335,8 @@ Counts count(const QList<AnswerCount> &answers, int limit, const Progress &progr
     for (const AnswerCount &answer : answers) {
         answerStart.push_back(qsizetype(tokens.size()));
         const qint64 weight = std::max(answer.respondents, 0);
-        const QString lowered = answer.text.toLower();
         forEachWord(
-            lowered,
+            answer.text,
             [&](QStringView word) {
                 auto found = typedIds.constFind(word);
                 int id;
@@ -467,15 +481,22 @@ Counts count(const QList<AnswerCount> &answers, int limit, const Progress &progr
         }
     }
 
+    std::vector<qint64> phraseRespondents;
+    phraseRespondents.reserve(phrases.size());
+    for (const Phrase &p : phrases) {
+        phraseRespondents.push_back(p.respondents);
+    }
+    const qint64 wordsFrom = lowestKept(wordRespondents, limit);
+    const qint64 phrasesFrom = lowestKept(phraseRespondents, limit);
     QList<Term> words;
     for (size_t k = 0; k < keys.size(); ++k) {
-        if (wordRespondents[k] > 0) {
+        if (wordRespondents[k] >= wordsFrom) {
             words.append(Term {spellingOf[wordLabel[k]], keys[k], int(wordRespondents[k]), false});
         }
     }
     QList<Term> twoWords;
     for (size_t p = 0; p < phrases.size(); ++p) {
-        if (phrases[p].respondents > 0) {
+        if (phrases[p].respondents >= phrasesFrom) {
             twoWords.append(Term {phraseLabel[p], keys[phrases[p].first] % u' ' % keys[phrases[p].second],
                                   int(phrases[p].respondents), true});
         }
@@ -518,11 +539,10 @@ bool Matcher::matches(const QString &answer)
     if (d->first.isEmpty()) {
         return false;
     }
-    const QString lowered = answer.toLower();
     bool found = false;
     QString previous;
     forEachWord(
-        lowered,
+        answer,
         [&](QStringView word) {
             if (found) {
                 return;
