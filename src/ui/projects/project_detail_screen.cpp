@@ -646,6 +646,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         ->setObjectName(u"exportXlsxAction"_s);
     add(u"sav"_s, u"Exportar a SPSS (.sav)"_s, Theme::icon(u"list"_s, Theme::darkGrey))
         ->setObjectName(u"exportSavAction"_s);
+    add(u"docx"_s, u"Exportar a Word"_s, Theme::icon(u"description"_s, Theme::darkGrey))
+        ->setObjectName(u"exportWordAction"_s);
     add(u"questionnaire"_s, u"Imprimir Cuestionario"_s, Theme::icon(u"print"_s, Theme::darkGrey))
         ->setObjectName(u"printQuestionnaireAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
@@ -672,6 +674,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::printQuestionnaire(window(), present(), context(), m_argument);
     } else if (value == u"sav"_s) {
         ReportExport::exportToSAV(window(), present(), context(), m_argument, filter());
+    } else if (value == u"docx"_s) {
+        ReportExport::exportToWord(window(), present(), context(), m_argument, filter());
     } else if (value == u"update_csv"_s) {
         syncWithSheet();
     } else if (value == u"import_file"_s) {
