@@ -631,6 +631,16 @@ private:
         m_p.attribute(u"w:type"_s, u"dxa"_s);
         m_p.empty(u"w:tblLayout"_s);
         m_p.attribute(u"w:type"_s, u"fixed"_s);
+        if (table.compact) {
+            // Narrow columns keep more of their width for the text.
+            m_p.start(u"w:tblCellMar"_s);
+            for (const QString &side : {u"w:left"_s, u"w:right"_s}) {
+                m_p.empty(side);
+                m_p.attribute(u"w:w"_s, u"40"_s);
+                m_p.attribute(u"w:type"_s, u"dxa"_s);
+            }
+            m_p.end();
+        }
         m_p.empty(u"w:tblLook"_s);
         m_p.attribute(u"w:val"_s, u"0420"_s);
         m_p.attribute(u"w:firstRow"_s, u"1"_s);
@@ -723,7 +733,7 @@ private:
         const QString width = QString::number(cx);
         const QString height = QString::number(cy);
         m_p.start(u"w:p"_s);
-        paragraphProperties({}, true, false, Align::Center);
+        paragraphProperties({}, true, false, Align::Center, m_afterTable);
         m_p.start(u"w:r"_s);
         m_p.start(u"w:drawing"_s);
         m_p.start(u"wp:inline"_s);

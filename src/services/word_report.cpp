@@ -342,7 +342,7 @@ void breakdownSection(Sections &s, const ProjectResults &results)
                        + u" (en cada categoría, encuestas y porcentaje del grupo)."_s);
         Table table;
         table.compact = true;
-        table.widths = {46, 18, 29, 29, 29, 29, 29, 29, 20, 38, 44};
+        table.widths = {40, 16, 30, 30, 30, 30, 30, 30, 26, 40, 42};
         QList<Cell> heading {header(u"Grupo"_s, Align::Left), header(u"n"_s)};
         for (int isi = 1; isi <= 6; ++isi) {
             heading << header(u"ISI "_s + QString::number(isi));
