@@ -271,7 +271,8 @@ void cellMargins(Part &p)
     p.end();
 }
 
-// Starts a style: its type, id, name and the flags that show it in Word's gallery.
+// Starts a style: its type, id, name, what it is based on and the flags that show it in Word's gallery, in the
+// schema's order.
 void startStyle(Part &p, const QString &type, const QString &id, const QString &name, int priority, bool quick,
                 bool isDefault = false)
 {
@@ -285,6 +286,8 @@ void startStyle(Part &p, const QString &type, const QString &id, const QString &
     if (type == u"paragraph"_s && !isDefault) {
         p.value(u"w:basedOn"_s, u"Normal"_s);
         p.value(u"w:next"_s, u"Normal"_s);
+    } else if (type == u"table"_s && !isDefault) {
+        p.value(u"w:basedOn"_s, u"TableNormal"_s);
     }
     p.value(u"w:uiPriority"_s, QString::number(priority));
     if (quick) {
@@ -392,7 +395,6 @@ QByteArray styles()
         p.end();
 
         startStyle(p, u"table"_s, kTableStyle, u"Tabla del informe"_s, 59, false);
-        p.value(u"w:basedOn"_s, u"TableNormal"_s);
         p.start(u"w:pPr"_s);
         p.empty(u"w:spacing"_s);
         p.attribute(u"w:after"_s, u"0"_s);
@@ -642,7 +644,8 @@ private:
             m_p.end();
         }
         m_p.empty(u"w:tblLook"_s);
-        m_p.attribute(u"w:val"_s, u"0420"_s);
+        // Header row, no banding: the same flags as the attributes below, in the older single value.
+        m_p.attribute(u"w:val"_s, u"0620"_s);
         m_p.attribute(u"w:firstRow"_s, u"1"_s);
         m_p.attribute(u"w:lastRow"_s, u"0"_s);
         m_p.attribute(u"w:firstColumn"_s, u"0"_s);

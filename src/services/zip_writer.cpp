@@ -132,34 +132,57 @@ struct ZipWriter::Archive
     static int ZCALLBACK error(voidpf, voidpf) { return 0; }
 };
 
-// What a streamed entry's writes go through.
+// What a streamed entry's writes go through. The XML writer hands over a few bytes at a time: they are gathered
+// and given to minizip in large pieces.
 class ZipWriter::Entry final : public QIODevice
 {
 public:
     explicit Entry(zipFile zip)
         : m_zip(zip)
     {
+        m_buffer.reserve(kChunk);
         open(QIODevice::WriteOnly);
+    }
+
+    // Hands what is gathered to minizip; false when it could not take it.
+    bool drain()
+    {
+        const auto size = unsigned(m_buffer.size());
+        const bool taken = size == 0 || mz().zipWriteInFileInZip(m_zip, m_buffer.constData(), size) == ZIP_OK;
+        m_buffer.clear();
+        return taken && !m_failed;
     }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
-        // minizip takes at most 4 GiB a call.
-        qint64 done = 0;
-        while (done < size) {
-            const auto piece = unsigned(std::min<qint64>(size - done, 1 << 30));
-            if (mz().zipWriteInFileInZip(m_zip, data + done, piece) != ZIP_OK) {
-                return -1;
-            }
-            done += piece;
+        if (m_buffer.size() + size > kChunk && !drain()) {
+            m_failed = true;
+            return -1;
         }
+        if (size >= kChunk) {
+            // minizip takes at most 4 GiB a call.
+            for (qint64 done = 0; done < size;) {
+                const auto piece = unsigned(std::min<qint64>(size - done, 1 << 30));
+                if (mz().zipWriteInFileInZip(m_zip, data + done, piece) != ZIP_OK) {
+                    m_failed = true;
+                    return -1;
+                }
+                done += piece;
+            }
+            return size;
+        }
+        m_buffer.append(data, size);
         return size;
     }
 
 private:
+    static constexpr qsizetype kChunk = 1 << 20;
+
     zipFile m_zip;
+    QByteArray m_buffer;
+    bool m_failed = false;
 };
 
 ZipWriter::ZipWriter()
@@ -213,8 +236,9 @@ void ZipWriter::endEntry()
     if (!m_entry) {
         return;
     }
+    const bool drained = m_entry->drain();
     m_entry.reset();
-    if (mz().zipCloseFileInZip(m_archive->zip) != ZIP_OK) {
+    if (!drained || mz().zipCloseFileInZip(m_archive->zip) != ZIP_OK) {
         throw Failure(u"No se pudo completar el archivo zip"_s);
     }
 }
