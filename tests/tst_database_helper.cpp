@@ -92,7 +92,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         QCOMPARE(userVersion(path), 2);
         // The first version's two tables, and the study's own beside them.
-        QCOMPARE(tables(path), (QStringList {u"group_fields"_s, u"printed_forms"_s, u"projects"_s,
+        QCOMPARE(tables(path), (QStringList {u"answer_categories"_s, u"answer_codes"_s, u"group_fields"_s,
+                                             u"printed_forms"_s, u"projects"_s,
                                              u"questionnaires"_s, u"sheet_columns"_s, u"survey_forms"_s,
                                              u"survey_groups"_s, u"surveys"_s}));
         QCOMPARE(QDir(m_store->platform.documentsFolder()).entryList(QDir::Files).size(), 1);

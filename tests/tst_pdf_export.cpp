@@ -1,5 +1,6 @@
 #include "core/failure.h"
 #include "core/group_values.h"
+#include "core/open_answers.h"
 #include "core/ulid.h"
 #include "services/comparison_report.h"
 #include "services/group_breakdown.h"
@@ -187,6 +188,53 @@ private Q_SLOTS:
                              u"Clara satisfacción"_s, u"Mañana (n = 3)"_s, u"Tarde (n = 3)"_s,
                              u"Diferencia de ISG (prueba t de Welch):"_s,
                              u"Distribución de ISI (chi-cuadrado de homogeneidad):"_s, u"Encuesta ID:"_s});
+    }
+
+    // The open answers' tables after the breakdowns and before the first survey, by group too.
+    void openAnswerSection()
+    {
+        const Project p = reportProject();
+        const DateTime when(QDate(2024, 3, 15), 36000LL * 1000000);
+        QList<Survey> surveys;
+        QList<QString> texts;
+        QList<QString> keys;
+        QList<QString> shifts;
+        std::vector<GroupStore::GroupRow> rows;
+        const QList<std::pair<QString, QString>> people {{u"Las prácticas"_s, u"Mañana"_s}, {u"las practicas"_s, u"Tarde"_s},
+                                                         {u"El profesor"_s, u"Tarde"_s}, {u"Nada"_s, u"Tarde"_s}};
+        for (const auto &[text, shift] : people) {
+            surveys << reportSurvey(p, Ulid::generate(), 1, when, text, u"csv"_s);
+            texts << text;
+            keys << OpenAnswers::answerKey(text);
+            shifts << shift;
+            GroupStore::GroupRow row;
+            row.isi = 1;
+            row.encoded = GroupData::encode({{u"Turno"_s, shift}});
+            rows.push_back(row);
+        }
+        OpenAnswers::ProjectResults open;
+        open.codings[0].categories = {{1, u"Prácticas de laboratorio"_s}, {2, u"Docentes"_s}};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"las prácticas"_s)] = {1};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"el profesor"_s)] = {2};
+        open.questions[0] = OpenAnswers::result(OpenAnswers::group(texts), open.codings[0], u"¿Qué valora más?"_s);
+        open.questions[1] = OpenAnswers::result(OpenAnswers::group({}), open.codings[1], u"¿Qué sugiere?"_s);
+        open.byGroup << OpenAnswers::resultByGroup(u"Turno"_s, {u"Mañana"_s, u"Tarde"_s}, keys, shifts,
+                                                   open.codings[0], open.questions[0]);
+        const PdfExport::ReportLayout layout =
+            PdfExport::layoutReport(p, surveys, QImage(u":/images/logo_icon.png"_s), {},
+                                    {GroupBreakdown::compute(u"Turno"_s, rows)}, {}, &open);
+        const QString path = writeFile(u"abiertas.pdf"_s, PdfExport::writePdf(layout));
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        const QString text = textOf(path);
+        verifyInOrder(text, {u"Desglose por Turno"_s, u"Respuestas abiertas"_s, u"¿Qué valora más?"_s,
+                             u"Categoría"_s, u"Personas"_s, u"Cita"_s, u"Prácticas de laboratorio"_s, u"2"_s,
+                             u"50.0 %"_s, u"«Las prácticas»"_s, u"Docentes"_s, u"1"_s, u"25.0 %"_s,
+                             u"«El profesor»"_s, u"Sin categorizar"_s, u"1"_s, u"25.0 %"_s,
+                             u"Porcentajes sobre las 4 personas"_s, u"Por Turno"_s, u"Mañana (n = 1)"_s,
+                             u"Tarde (n = 3)"_s, u"Prácticas de laboratorio"_s, u"1 (100.0 %)"_s, u"1 (33.3 %)"_s,
+                             u"Docentes"_s, u"0 (0.0 %)"_s, u"1 (33.3 %)"_s, u"Encuesta ID:"_s});
+        // The question without categories has no table.
+        QVERIFY(!text.contains(u"¿Qué sugiere?"_s));
     }
 
     void itemsAndBlocksInOrder()

@@ -2,6 +2,7 @@
 #include "core/survey_isi_text.h"
 #include "services/csv_reader.h"
 #include "services/report_cancelled.h"
+#include "core/open_answers.h"
 #include "services/sav_export.h"
 #include "storage/database_helper.h"
 #include "storage/group_store.h"
@@ -283,6 +284,44 @@ private Q_SLOTS:
         QCOMPARE(rows->at(2).value(7).toDouble(), -1.0);
         QCOMPARE(rows->at(2).value(8), second.openAnswer1.value());
         QCOMPARE(rows->at(2).value(9), QString());
+    }
+
+    // A 0/1 variable per open-answer category, labelled with its name; blank answers are missing.
+    void categoryVariables()
+    {
+        const Project project = sampleProject(u"Curso"_s);
+        const QList<std::pair<QString, QString>> answers {{u"Las prácticas"_s, u"Más horas"_s},
+                                                          {u"el profesor."_s, QString()},
+                                                          {QString(), u"Nada"_s}};
+        QList<Survey> surveys;
+        for (const auto &[valuable, suggestion] : answers) {
+            Survey s = survey(project, 1, 1, 1, u"2024-03-15T10:23:45.000"_s, u"local"_s);
+            s.openAnswer1 = valuable;
+            s.openAnswer2 = suggestion;
+            surveys << s;
+        }
+        SavExport::SavGroups groups;
+        groups.codings[0].categories = {{7, u"Prácticas"_s}, {8, u"Docentes"_s}};
+        groups.codings[0].byKey[OpenAnswers::answerKey(u"las practicas"_s)] = {7, 8};
+        groups.codings[0].byKey[OpenAnswers::answerKey(u"El profesor"_s)] = {8};
+        groups.codings[1].categories = {{9, u"Más horas"_s}};
+        groups.codings[1].byKey[OpenAnswers::answerKey(u"más horas"_s)] = {9};
+        const QString path = save(u"categorias.sav"_s, SavExport::savBytes(project, surveys, {}, groups));
+        QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_PSPP();
+        const std::optional<QList<QStringList>> rows = cases(path);
+        QVERIFY(rows);
+        QCOMPARE(rows->at(0).mid(10), (QStringList {u"a1_practicas"_s, u"a1_docentes"_s, u"a2_mas_horas"_s}));
+        QCOMPARE(rows->at(1).mid(10), (QStringList {u"1"_s, u"1"_s, u"1"_s}));
+        // PSPP writes a missing number as a space.
+        QCOMPARE(rows->at(2).mid(10), (QStringList {u"0"_s, u"1"_s, u" "_s}));
+        QCOMPARE(rows->at(3).mid(10), (QStringList {u" "_s, u" "_s, u"0"_s}));
+        const std::optional<QString> output =
+            pspp(u"GET FILE='%1'.\nDISPLAY DICTIONARY.\nFREQUENCIES a1_docentes.\n"_s.arg(path));
+        QVERIFY(output);
+        QVERIFY(output->contains(u"Docentes (pregunta abierta 1)"_s));
+        QVERIFY(output->contains(u"Más horas (pregunta abierta 2)"_s));
+        QVERIFY(output->contains(u"Sí"_s));
     }
 
     // A comparison in one file: the item of each case in a labelled variable, the group fields of every item.

@@ -5,6 +5,7 @@
 #include "services/report_cancelled.h"
 #include "services/safe_file_name.h"
 #include "core/group_values.h"
+#include "core/open_answers.h"
 #include "services/group_breakdown.h"
 #include "services/xlsx_export.h"
 #include "support/gui_harness.h"
@@ -292,6 +293,76 @@ private Q_SLOTS:
         QCOMPARE(book->cell(u"Desglose"_s, u"K4"_s).value.toInt(), 1); // and at ISI 5
         QCOMPARE(book->cell(u"Desglose"_s, u"O4"_s).value.toDouble(), 0.0); // ISG (1 - 1) / 2
         QCOMPARE(book->cell(u"Desglose"_s, u"R3"_s).value.toString(), u"Satisfactorio"_s);
+    }
+
+    // The open answers' categories: their own sheet (by group too), and each survey's categories beside its
+    // group values on "Encuestas".
+    void openAnswerSheetAndColumns()
+    {
+        const Project project = sampleProject(u"Curso"_s);
+        const QList<std::pair<QString, QString>> people {{u"Las prácticas"_s, u"F"_s}, {u"las practicas."_s, u"M"_s},
+                                                         {u"El profesor"_s, u"F"_s}, {u"Nada"_s, u"M"_s},
+                                                         {QString(), u"F"_s}};
+        QList<Survey> surveys;
+        QList<QString> texts;
+        QList<QString> keys;
+        QList<QString> sexes;
+        XlsxExport::WorkbookGroups groups;
+        groups.fields = {u"Sexo"_s};
+        std::vector<GroupStore::GroupRow> rows;
+        for (const auto &[text, sex] : people) {
+            Survey s = survey(project, 1, 1, 1, u"2024-03-01T09:00:00.000"_s, text);
+            surveys << s;
+            texts << text;
+            keys << OpenAnswers::answerKey(text);
+            sexes << sex;
+            groups.encodedById.emplace(s.id.toStdString(), GroupData::encode({{u"Sexo"_s, sex}}));
+            GroupStore::GroupRow row;
+            row.encoded = GroupData::encode({{u"Sexo"_s, sex}});
+            rows.push_back(row);
+        }
+        OpenAnswers::ProjectResults open;
+        open.codings[0].categories = {{1, u"Prácticas"_s}, {2, u"Docentes"_s}};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"las prácticas"_s)] = {1, 2};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"el profesor"_s)] = {2};
+        open.questions[0] = OpenAnswers::result(OpenAnswers::group(texts), open.codings[0], u"¿Qué valora?"_s);
+        open.questions[1] = OpenAnswers::result(OpenAnswers::group({}), open.codings[1], u"¿Qué sugiere?"_s);
+        open.byGroup << OpenAnswers::resultByGroup(u"Sexo"_s, {u"F"_s, u"M"_s}, keys, sexes, open.codings[0],
+                                                   open.questions[0]);
+        groups.breakdowns = {GroupBreakdown::compute(u"Sexo"_s, rows)};
+        groups.openAnswers = open;
+        const QString path = m_dir.filePath(u"abiertas.xlsx"_s);
+        XlsxExport::writeWorkbook(path, project, surveys, {}, groups);
+        SKIP_WITHOUT_READER(path);
+        const std::optional<Workbook> book = readBack(path);
+        QVERIFY(book);
+        QCOMPARE(book->sheets(),
+                 (QStringList {u"Resumen"_s, u"Encuestas"_s, u"Desglose"_s, u"Respuestas abiertas"_s}));
+        // Only the question with categories gets a column; an answer in none leaves its cell empty.
+        QCOMPARE(book->cell(u"Encuestas"_s, u"O1"_s).value.toString(), u"Categorías abierta 1"_s);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"O2"_s).value.toString(), u"Prácticas; Docentes"_s);
+        QCOMPARE(book->cell(u"Encuestas"_s, u"O4"_s).value.toString(), u"Docentes"_s);
+        QVERIFY(book->cell(u"Encuestas"_s, u"O5"_s).type.isEmpty());
+        QVERIFY(book->cell(u"Encuestas"_s, u"P1"_s).type.isEmpty());
+        QCOMPARE(book->sheet(u"Encuestas"_s).value(u"filter"_s).toString(), u"A1:O6"_s);
+        const QString sheet = u"Respuestas abiertas"_s;
+        QCOMPARE(book->cell(sheet, u"A1"_s).value.toString(), u"¿Qué valora?"_s);
+        // Docentes first (3 of the 4 who answered), then Prácticas (2), then those in none.
+        QCOMPARE(book->cell(sheet, u"A4"_s).value.toString(), u"Docentes"_s);
+        QCOMPARE(book->cell(sheet, u"B4"_s).value.toInt(), 3);
+        QCOMPARE(book->cell(sheet, u"C4"_s).value.toDouble(), 75.0);
+        QCOMPARE(book->cell(sheet, u"D4"_s).value.toString(), u"Las prácticas"_s);
+        QCOMPARE(book->cell(sheet, u"A5"_s).value.toString(), u"Prácticas"_s);
+        QCOMPARE(book->cell(sheet, u"B5"_s).value.toInt(), 2);
+        QCOMPARE(book->cell(sheet, u"A6"_s).value.toString(), u"Sin categorizar"_s);
+        QCOMPARE(book->cell(sheet, u"B6"_s).value.toInt(), 1);
+        // By sex: of the two women who answered, both named Docentes; of the two men, one.
+        QCOMPARE(book->cell(sheet, u"A8"_s).value.toString(), u"Por Sexo"_s);
+        QCOMPARE(book->cell(sheet, u"B9"_s).value.toString(), u"F (n = 2)"_s);
+        QCOMPARE(book->cell(sheet, u"B10"_s).value.toInt(), 2);
+        QCOMPARE(book->cell(sheet, u"C10"_s).value.toDouble(), 100.0);
+        QCOMPARE(book->cell(sheet, u"D10"_s).value.toInt(), 1);
+        QCOMPARE(book->cell(sheet, u"E10"_s).value.toDouble(), 50.0);
     }
 
     // Texts that look like the file format's own character codes ("_x0041_" is "A" to Excel) show as typed.

@@ -14,6 +14,7 @@
 #include "storage/database_helper.h"
 #include "storage/database_names.h"
 #include "storage/engine_failure.h"
+#include "storage/answer_category_store.h"
 #include "storage/group_store.h"
 #include "storage/questionnaire_store.h"
 #include "storage/preferences.h"
@@ -79,6 +80,7 @@ void checkLayout(SQLite::Database &db, int version)
     // The study's own tables may be there or not (files written before them); when there, as this program makes them.
     GroupStore::createTables(expected);
     QuestionnaireStore::createTables(expected);
+    AnswerCategoryStore::createTables(expected);
     const QStringList entries = schemaEntries(db);
     const QStringList ours = schemaEntries(expected);
     for (const QString &entry : entries) {
@@ -88,7 +90,8 @@ void checkLayout(SQLite::Database &db, int version)
         }
     }
     for (const std::string table : {"projects", "surveys", "group_fields", "survey_groups", "sheet_columns",
-                                    "questionnaires", "printed_forms", "survey_forms"}) {
+                                    "questionnaires", "printed_forms", "survey_forms", "answer_categories",
+                                    "answer_codes"}) {
         const QString entry = u"table|%1|%1"_s.arg(QString::fromStdString(table));
         if (!ours.contains(entry)) {
             continue;

@@ -507,17 +507,73 @@ void layoutBreakdown(Composer &c, const Breakdown &b, int index)
     }
 }
 
+void layoutOpenAnswers(Composer &c, const OpenAnswers::ProjectResults &open)
+{
+    c.space(kSpace / 2);
+    c.row({Segment {u"Respuestas abiertas"_s, FontRole::Bold16}});
+    const qreal quoteWidth = kContentWidth - 150 - 50 - 50;
+    const QList<qreal> widths {150, 50, 50, quoteWidth};
+    for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+        const OpenAnswers::QuestionResult &r = open.questions[q];
+        if (!r.hasCategories()) {
+            continue;
+        }
+        c.space(kSpace / 4);
+        c.row({Segment {r.wording, FontRole::Bold12}});
+        c.tableRow({u"Categoría"_s, u"Personas"_s, u"%"_s, u"Cita"_s}, widths, FontRole::Bold9);
+        for (const OpenAnswers::ResultRow &row : r.rows) {
+            c.tableRow({row.category, QString::number(row.respondents), OpenAnswers::percentText(row.percent),
+                        row.quote.isEmpty() ? QString() : u"«"_s + row.quote + u"»"_s},
+                       widths, FontRole::Regular9);
+        }
+        c.tableRow({OpenAnswers::uncategorisedLabel(), QString::number(r.uncategorised),
+                    OpenAnswers::percentText(r.uncategorisedPercent), QString()},
+                   widths, FontRole::Regular9, kShareGrey);
+        c.row({Segment {u"Porcentajes sobre las %1 personas que respondieron; una respuesta puede estar en varias "
+                        u"categorías."_s.arg(r.answered),
+                        FontRole::Regular9}});
+        for (const OpenAnswers::ResultByGroup &g : open.byGroup) {
+            if (g.question != q) {
+                continue;
+            }
+            c.row({Segment {u"Por "_s + g.field, FontRole::Bold9}});
+            const qsizetype columns = std::max<qsizetype>(1, g.groups.size());
+            QList<qreal> groupWidths {150};
+            QStringList heading {u"Categoría"_s};
+            for (qsizetype i = 0; i < g.groups.size(); ++i) {
+                groupWidths << (kContentWidth - 150) / qreal(columns);
+                heading << u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]);
+            }
+            c.tableRow(heading, groupWidths, FontRole::Bold9);
+            const auto line = [&g](const QString &name, const QList<int> &counts) {
+                QStringList cells {name};
+                for (qsizetype i = 0; i < counts.size(); ++i) {
+                    cells << u"%1 (%2)"_s.arg(counts[i]).arg(OpenAnswers::percentText(
+                                 OpenAnswers::ResultByGroup::percent(counts[i], g.answered[i])));
+                }
+                return cells;
+            };
+            for (qsizetype i = 0; i < g.categories.size(); ++i) {
+                c.tableRow(line(g.categories[i], g.counts[i]), groupWidths, FontRole::Regular9);
+            }
+            c.tableRow(line(OpenAnswers::uncategorisedLabel(), g.uncategorised), groupWidths, FontRole::Regular9,
+                       kShareGrey);
+        }
+    }
+}
+
 } // namespace
 
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress, const QList<Breakdown> &breakdowns, const QString &filterSummary)
+                          const Progress &progress, const QList<Breakdown> &breakdowns, const QString &filterSummary,
+                          const OpenAnswers::ProjectResults *openAnswers)
 {
     return layoutReport(ProjectResults::compute(project, surveys, breakdowns, filterSummary), surveys, logo,
-                        progress);
+                        progress, openAnswers);
 }
 
 ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress)
+                          const Progress &progress, const OpenAnswers::ProjectResults *openAnswers)
 {
     const Project &project = results.project;
     const QList<Breakdown> &breakdowns = results.breakdowns;
@@ -561,6 +617,9 @@ ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &su
     report.breakdowns = breakdowns;
     for (qsizetype i = 0; i < breakdowns.size(); ++i) {
         layoutBreakdown(c, breakdowns[i], int(i));
+    }
+    if (openAnswers != nullptr && openAnswers->hasCategories()) {
+        layoutOpenAnswers(c, *openAnswers);
     }
     c.rule();
     c.space(kSpace);

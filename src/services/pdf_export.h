@@ -2,6 +2,7 @@
 
 #include "core/breakdown.h"
 #include "core/isi_distribution.h"
+#include "core/open_answers.h"
 #include "core/project.h"
 #include "core/project_results.h"
 #include "core/survey.h"
@@ -81,13 +82,15 @@ struct ReportLayout
 // Lays out the whole report (heading, the distribution chart, one block per survey in the given order, the
 // closing row). Rows wrap within the page width; a row taller than a page breaks between its lines.
 // With breakdowns, a section for each after the chart: its table, its bars and its tests. With a filter's summary,
-// a line under the title says which surveys the report covers.
+// a line under the title says which surveys the report covers. With the open answers' categories, a section of
+// their tables (by group too, when computed for the breakdowns).
 ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, const QImage &logo,
                           const Progress &progress = {}, const QList<Breakdown> &breakdowns = {},
-                          const QString &filterSummary = {});
+                          const QString &filterSummary = {},
+                          const OpenAnswers::ProjectResults *openAnswers = nullptr);
 // The same from the results computed once for every report of these surveys.
 ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &surveys, const QImage &logo,
-                          const Progress &progress = {});
+                          const Progress &progress = {}, const OpenAnswers::ProjectResults *openAnswers = nullptr);
 
 // Draws the laid-out pages onto a PDF writer or a printer whose painter starts at the paper's corner; on
 // paper smaller than A4 the pages are scaled down to fit. Progress counts pages.

@@ -395,7 +395,17 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
         writer.string("abierta1", questionWording(project.openQuestion1, FallbackQuestionTitle::open1()), open1Width);
     readstat_variable_t *open2 =
         writer.string("abierta2", questionWording(project.openQuestion2, FallbackQuestionTitle::open2()), open2Width);
-    // The group fields last, in their order.
+    // One 0/1 variable per open-answer category (a project's file only: compared projects have categories of
+    // their own), named after it; missing for a survey that left the question blank.
+    struct CategoryVariable
+    {
+        int question = 0;
+        qint64 id = 0;
+        readstat_variable_t *variable = nullptr;
+    };
+    std::vector<CategoryVariable> categories;
+    const std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> &codings = items.first().groups.codings;
+    // The group fields, in their order; then the categories.
     for (GroupVariable &group : groups) {
         if (group.text) {
             group.variable = writer.string(group.name.constData(), group.field, group.width);
@@ -407,6 +417,22 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
         }
         readstat_label_set_t *set = writer.labels("grupo_" + group.name, values);
         group.variable = writer.number(group.name.constData(), group.field, "F8.0", READSTAT_MEASURE_NOMINAL, set);
+    }
+    if (!withItem) {
+        readstat_label_set_t *named = nullptr;
+        for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+            for (const OpenAnswers::Category &category : codings[q].categories) {
+                if (named == nullptr) {
+                    named = writer.labels("categoria", {{0, u"No"_s}, {1, u"Sí"_s}});
+                }
+                const QByteArray name =
+                    SavExport::variableName(u"a%1_%2"_s.arg(q + 1).arg(category.name), taken).toLatin1();
+                taken << QString::fromLatin1(name);
+                const QString label = u"%1 (pregunta abierta %2)"_s.arg(category.name).arg(q + 1);
+                categories.push_back({q, category.id, writer.number(name.constData(), label, "F1.0",
+                                                                      READSTAT_MEASURE_NOMINAL, named)});
+            }
+        }
     }
 
     long cases = 0;
@@ -468,6 +494,18 @@ QByteArray write(const QList<SavExport::SavItem> &items, bool withItem, const Sa
             number(weight, isgWeight(survey.isi));
             text(open1, survey.openAnswer1.value_or(QString()));
             text(open2, survey.openAnswer2.value_or(QString()));
+            if (!categories.empty()) {
+                const std::array<QString, OpenAnswers::kQuestions> keys {
+                    OpenAnswers::answerKey(survey.openAnswer1.value_or(QString())),
+                    OpenAnswers::answerKey(survey.openAnswer2.value_or(QString()))};
+                for (const CategoryVariable &category : categories) {
+                    const QString &key = keys[category.question];
+                    number(category.variable,
+                           key.isEmpty() ? std::nullopt
+                                         : std::optional<double>(
+                                               codings[category.question].categoriesOf(key).contains(category.id)));
+                }
+            }
             check(rs().readstat_end_row(writer.get()));
             if (++done % kProgressEvery == 0 && progress && !progress(done)) {
                 throw ReportCancelled();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/open_answers.h"
 #include "core/project.h"
 #include "core/survey.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -15,7 +17,7 @@
 // A project's surveys as an SPSS data file (.sav), labelled so that SPSS, PSPP, JASP and jamovi open it ready to
 // use: one case per survey; the answers as codes with the answer texts as value labels and the questions'
 // wordings as variable labels; the ISI with its categories; the survey's weight in the ISG; the open answers; one
-// variable per group field. Texts are UTF-8 and the file says so.
+// variable per group field; a 0/1 variable per open-answer category. Texts are UTF-8 and the file says so.
 namespace SavExport {
 
 // Called now and then with the number of surveys written; false stops the work (ReportCancelled is thrown).
@@ -28,6 +30,8 @@ struct SavGroups
     std::unordered_map<std::string, std::string> encodedById;
     // The filter the surveys passed, kept in the file's notes; empty for every survey.
     QString filterSummary;
+    // The open answers' categories: a 0/1 variable for each (in a project's file, not a comparison's).
+    std::array<OpenAnswers::Coding, OpenAnswers::kQuestions> codings;
 };
 
 // One block of surveys: a project, or one item of a comparison (its name goes in the "elemento" variable).

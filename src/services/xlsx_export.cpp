@@ -369,6 +369,21 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
     for (const QString &field : groups.fields) {
         fieldKeys.push_back(field.toStdString());
     }
+    // After the group columns, the categories of each open answer, for the questions that have categories.
+    QList<int> codedQuestions;
+    if (groups.openAnswers) {
+        for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+            if (groups.openAnswers->questions[q].hasCategories()) {
+                codedQuestions << q;
+            }
+        }
+    }
+    const lxw_col_t firstCoded = firstGroup + lxw_col_t(groups.fields.size());
+    for (qsizetype i = 0; i < codedQuestions.size(); ++i) {
+        const lxw_col_t col = firstCoded + lxw_col_t(i);
+        check(lxw().worksheet_set_column(sheet, col, col, 30, nullptr));
+        writeText(sheet, 0, col, u"Categorías abierta %1"_s.arg(codedQuestions[i] + 1), book.heading);
+    }
     std::string value;
     static const QStringList headings {u"ID"_s,           u"Fecha"_s,        u"Origen"_s,
                                        u"Código P1"_s,    u"Respuesta P1"_s, u"Código P2"_s,
@@ -385,7 +400,8 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
     lxw().worksheet_set_landscape(sheet);
     check(lxw().worksheet_repeat_rows(sheet, 0, 0));
     check(lxw().worksheet_autofilter(sheet, 0, 0, lxw_row_t(surveys.size()),
-                                     lxw_col_t(headings.size() - 1 + groups.fields.size())));
+                                     lxw_col_t(headings.size() - 1 + groups.fields.size() +
+                                               codedQuestions.size())));
 
     lxw_row_t row = 1;
     for (const Survey &s : surveys) {
@@ -409,6 +425,14 @@ void writeSurveys(Workbook &book, lxw_worksheet *sheet, const QList<Survey> &sur
                                  && GroupData::findEncoded(found->second, fieldKeys[i], value);
                 writeText(sheet, row, firstGroup + lxw_col_t(i),
                           has ? QString::fromStdString(value) : GroupData::missingValue());
+            }
+        }
+        for (qsizetype i = 0; i < codedQuestions.size(); ++i) {
+            const int q = codedQuestions[i];
+            const QString names = groups.openAnswers->codings[q].namesOf(
+                OpenAnswers::answerKey((q == 0 ? s.openAnswer1 : s.openAnswer2).value_or(QString())));
+            if (!names.isEmpty()) {
+                writeText(sheet, row, firstCoded + lxw_col_t(i), names);
             }
         }
         ++row;
@@ -470,6 +494,65 @@ void writeBreakdowns(Workbook &book, lxw_worksheet *sheet, const QList<Breakdown
     }
 }
 
+void writeOpenAnswers(Workbook &book, lxw_worksheet *sheet, const OpenAnswers::ProjectResults &open)
+{
+    check(lxw().worksheet_set_column(sheet, 0, 0, 32, nullptr));
+    check(lxw().worksheet_set_column(sheet, 1, 2, 11, nullptr));
+    check(lxw().worksheet_set_column(sheet, 3, 3, 60, nullptr));
+    lxw_row_t row = 0;
+    for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+        const OpenAnswers::QuestionResult &r = open.questions[q];
+        if (!r.hasCategories()) {
+            continue;
+        }
+        writeText(sheet, row++, 0, r.wording, book.title);
+        writeText(sheet, row++, 0, u"Personas que respondieron: %1 (sin respuesta: %2)"_s.arg(r.answered).arg(r.empty));
+        const QStringList headings {u"Categoría"_s, u"Personas"_s, u"%"_s, u"Cita"_s};
+        for (lxw_col_t col = 0; col < lxw_col_t(headings.size()); ++col) {
+            writeText(sheet, row, col, headings[col], book.heading);
+        }
+        ++row;
+        for (const OpenAnswers::ResultRow &line : r.rows) {
+            writeText(sheet, row, 0, line.category);
+            writeNumber(sheet, row, 1, line.respondents);
+            writeNumber(sheet, row, 2, std::round(line.percent * 10) / 10);
+            writeText(sheet, row, 3, line.quote);
+            ++row;
+        }
+        writeText(sheet, row, 0, OpenAnswers::uncategorisedLabel());
+        writeNumber(sheet, row, 1, r.uncategorised);
+        writeNumber(sheet, row, 2, std::round(r.uncategorisedPercent * 10) / 10);
+        row += 2;
+        for (const OpenAnswers::ResultByGroup &g : open.byGroup) {
+            if (g.question != q) {
+                continue;
+            }
+            writeText(sheet, row++, 0, u"Por "_s + g.field, book.bold);
+            writeText(sheet, row, 0, u"Categoría"_s, book.heading);
+            for (qsizetype i = 0; i < g.groups.size(); ++i) {
+                writeText(sheet, row, lxw_col_t(1 + 2 * i), u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]),
+                          book.heading);
+                writeText(sheet, row, lxw_col_t(2 + 2 * i), u"%"_s, book.heading);
+            }
+            ++row;
+            const auto line = [&](const QString &name, const QList<int> &counts) {
+                writeText(sheet, row, 0, name);
+                for (qsizetype i = 0; i < counts.size(); ++i) {
+                    writeNumber(sheet, row, lxw_col_t(1 + 2 * i), counts[i]);
+                    writeNumber(sheet, row, lxw_col_t(2 + 2 * i),
+                                std::round(OpenAnswers::ResultByGroup::percent(counts[i], g.answered[i]) * 10) / 10);
+                }
+                ++row;
+            };
+            for (qsizetype i = 0; i < g.categories.size(); ++i) {
+                line(g.categories[i], g.counts[i]);
+            }
+            line(OpenAnswers::uncategorisedLabel(), g.uncategorised);
+            row += 2;
+        }
+    }
+}
+
 } // namespace
 
 namespace XlsxExport {
@@ -487,13 +570,19 @@ void writeWorkbook(const QString &path, const Project &project, const QList<Surv
     lxw_worksheet *list = lxw().workbook_add_worksheet(book.get(), kSurveysSheet);
     lxw_worksheet *breakdown =
         groups.breakdowns.isEmpty() ? nullptr : lxw().workbook_add_worksheet(book.get(), "Desglose");
-    if (summary == nullptr || list == nullptr || (!groups.breakdowns.isEmpty() && breakdown == nullptr)) {
+    const bool withOpen = groups.openAnswers && groups.openAnswers->hasCategories();
+    lxw_worksheet *open = withOpen ? lxw().workbook_add_worksheet(book.get(), "Respuestas abiertas") : nullptr;
+    if (summary == nullptr || list == nullptr || (!groups.breakdowns.isEmpty() && breakdown == nullptr) ||
+        (withOpen && open == nullptr)) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     writeSummary(book, summary, project, surveys, groups.filterSummary);
     writeSurveys(book, list, surveys, progress, groups);
     if (breakdown != nullptr) {
         writeBreakdowns(book, breakdown, groups.breakdowns);
+    }
+    if (open != nullptr) {
+        writeOpenAnswers(book, open, *groups.openAnswers);
     }
     if (progress && !progress(surveys.size())) {
         throw ReportCancelled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/breakdown.h"
+#include "core/open_answers.h"
 #include "core/project.h"
 #include "core/survey.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -30,6 +32,8 @@ struct WorkbookGroups
     QList<Breakdown> breakdowns;
     // The filter the surveys passed, said on "Resumen"; empty for every survey.
     QString filterSummary;
+    // The open answers' categories: a "Respuestas abiertas" sheet, and each survey's categories on "Encuestas".
+    std::optional<OpenAnswers::ProjectResults> openAnswers;
 };
 
 // Writes the workbook to path (replaced if it exists). Fails with a Spanish message.

@@ -2,6 +2,7 @@
 
 #include "storage/bulk_job.h"
 
+#include "answer_category_store.h"
 #include "comparison_read.h"
 #include "core/failure.h"
 #include "core/survey_filter.h"
@@ -276,6 +277,7 @@ SQLite::Database &DatabaseHelper::database()
         // The study's own tables: a file written before them gets them now, empty.
         GroupStore::createTables(*db);
         QuestionnaireStore::createTables(*db);
+        AnswerCategoryStore::createTables(*db);
         ComparisonRead::ensureIndex(*db);
     }
     m_db = std::move(db);

@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/project.h"
 #include "core/survey.h"
+#include "ui/answers/open_answers_screen.h"
 #include "ui/app/not_found_screen.h"
 #include "ui/help/about_screen.h"
 #include "ui/help/help_screen.h"
@@ -101,6 +102,9 @@ Screen *generateRoute(const QString &name, const QVariant &argument, const AppCo
     }
     if (name == u"/survey-detail"_s) {
         return new SurveyDetailScreen(context, _getArgument<Survey>(name, argument));
+    }
+    if (name == u"/open-answers"_s) {
+        return new OpenAnswersScreen(context, _getArgument<Project>(name, argument));
     }
     if (name == u"/compare"_s) {
         return new CompareScreen(context, _getArgument<Comparison>(name, argument));

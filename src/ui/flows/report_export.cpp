@@ -7,6 +7,7 @@
 #include "providers/survey_provider.h"
 #include "services/csv_export.h"
 #include "services/group_breakdown.h"
+#include "services/open_answer_report.h"
 #include "services/pdf_export.h"
 #include "services/questionnaire.h"
 #include "services/report_cancelled.h"
@@ -596,9 +597,11 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
             read = readReportGroups(project.id, chosenFields, false, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
+        const OpenAnswers::ProjectResults open =
+            OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
         const ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
                                                                filter.isActive() ? filter.summary() : QString());
-        return PdfExport::layoutReport(results, surveys, logo, progress);
+        return PdfExport::layoutReport(results, surveys, logo, progress, &open);
     };
     kind.act = pdfActions(parent, viewPresent, context, reportNames(project));
     co_await exportSurveys(parent, viewPresent, context, project, kind);
@@ -623,6 +626,8 @@ QCoro::Task<> exportToXLSX(QWidget *dialogParent, ViewPresent viewPresent, AppCo
             read = readReportGroups(project.id, {}, true, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
+        // Before the group columns are taken out of the rows: the tables by group read them.
+        groups.openAnswers = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
         if (withGroups) {
             read.groups.takeColumns(groups.fields, groups.encodedById);
             groups.breakdowns = std::move(read.breakdowns);
@@ -658,6 +663,7 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         SavExport::SavGroups groups;
         groups.filterSummary = filter.isActive() ? filter.summary() : QString();
+        groups.codings = OpenAnswerReport::readCodings(project.id);
         if (withGroups) {
             read.groups.takeColumns(groups.fields, groups.encodedById);
         }

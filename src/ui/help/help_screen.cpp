@@ -151,10 +151,29 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
     s = addSection(u"¿Cómo llevar los resultados a SPSS, PSPP, JASP o jamovi?"_s, u"spssFile"_s);
     addText(s, u"En el menú del proyecto elija \"Exportar a SPSS (.sav)\" (o \"Exportar SPSS\" en una comparación). "
                u"El archivo tiene una fila por encuesta, las preguntas como etiquetas de las variables y los textos de "
-               u"las respuestas como etiquetas de sus valores (p1, p2, p3, isi, peso_isg, abierta1, abierta2 y una "
-               u"variable por cada dato de grupo), listo para abrir en SPSS, PSPP, JASP o jamovi."_s);
+               u"las respuestas como etiquetas de sus valores (p1, p2, p3, isi, peso_isg, abierta1, abierta2, una "
+               u"variable por cada dato de grupo y una variable 0/1 por cada categoría de las respuestas abiertas), "
+               u"listo para abrir en SPSS, PSPP, JASP o jamovi."_s);
     addText(s, u"Nota: Si la lista del proyecto está filtrada, el archivo lleva solo las encuestas del filtro, y sus "
                u"notas lo dicen."_s,
+            12, QFont::Normal, true);
+
+    s = addSection(u"¿Cómo analizar las respuestas abiertas?"_s, u"openAnswers"_s);
+    addText(s, u"1. En el menú del proyecto elija \"Respuestas abiertas\" (o pulse Ctrl+R en la pantalla del "
+               u"proyecto). Cada pregunta abierta tiene su pestaña, con sus respuestas distintas de la más a la menos "
+               u"dada: las que solo difieren en mayúsculas, tildes, espacios o el punto final cuentan como una."_s);
+    addText(s, u"2. Cree las categorías con \"Nueva\" (Ctrl+N). Elija una o varias respuestas (Mayús o Ctrl) y pulse "
+               u"el número de la categoría (1 a 9) para ponerlas o quitarlas; Intro lleva a la siguiente respuesta "
+               u"sin categoría y Ctrl+F busca (Esc borra la búsqueda). Una respuesta puede estar en varias "
+               u"categorías. Con Tab se pasa a la lista de categorías: Intro pone o quita la elegida (también la "
+               u"décima y siguientes), F2 le cambia el nombre y Supr la borra; \"Unir con…\" junta dos."_s);
+    addText(s, u"Ctrl+AvPág y Ctrl+RePág (o Ctrl+Tab) pasan de una pregunta abierta a la otra."_s);
+    addText(s, u"3. \"Sin categorizar\" dice cuántas personas faltan. Las palabras frecuentes ayudan a empezar: al "
+               u"elegir una se ven las respuestas que la contienen."_s);
+    addText(s, u"4. El resultado (personas por categoría, su porcentaje y la respuesta más dada como cita) se ve en la "
+               u"pantalla, también por grupo, y va en el informe PDF, en el libro de Excel y en el archivo de SPSS."_s);
+    addText(s, u"Nota: Las categorías se guardan por respuesta: una encuesta importada más tarde con la misma "
+               u"respuesta ya aparece en su categoría. Viajan con la base de datos y sus copias de seguridad."_s,
             12, QFont::Normal, true);
 
     list->addStretch(1);

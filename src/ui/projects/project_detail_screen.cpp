@@ -648,6 +648,12 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         ->setObjectName(u"exportSavAction"_s);
     add(u"docx"_s, u"Exportar a Word"_s, Theme::icon(u"description"_s, Theme::darkGrey))
         ->setObjectName(u"exportWordAction"_s);
+    QAction *openAnswers = add(u"open_answers"_s, u"Respuestas abiertas"_s, Theme::icon(u"notes"_s, Theme::darkGrey));
+    openAnswers->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    openAnswers->setShortcutVisibleInContextMenu(true);
+    // The key works from anywhere on the screen, not only in the open menu.
+    openAnswers->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(openAnswers);
     add(u"questionnaire"_s, u"Imprimir Cuestionario"_s, Theme::icon(u"print"_s, Theme::darkGrey))
         ->setObjectName(u"printQuestionnaireAction"_s);
     add(u"update_csv"_s, u"Sincronizar con Google Form"_s, Theme::icon(u"sync_alt"_s, Theme::darkGrey));
@@ -670,6 +676,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::exportToPDF(window(), present(), context(), m_argument, filter());
     } else if (value == u"xlsx"_s) {
         ReportExport::exportToXLSX(window(), present(), context(), m_argument, filter());
+    } else if (value == u"open_answers"_s) {
+        context().navigator->pushNamed(u"/open-answers"_s, QVariant::fromValue(m_argument));
     } else if (value == u"questionnaire"_s) {
         ReportExport::printQuestionnaire(window(), present(), context(), m_argument);
     } else if (value == u"sav"_s) {
