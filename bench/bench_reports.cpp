@@ -3,11 +3,14 @@
 // Usage: bench_reports [pdf surveys] [csv surveys] [repeats]
 //        bench_reports xlsx [surveys] [repeats]   the Excel workbook alone (bench/run reads its peak memory)
 //        bench_reports sav [surveys] [repeats]    the SPSS data file alone
+//        bench_reports docx [surveys] [repeats]   the Word report alone, without and with its appendix
 #include "bench_support.h"
 #include "core/isi_calculator.h"
+#include "core/project_results.h"
 #include "services/csv_export.h"
 #include "services/pdf_export.h"
 #include "services/sav_export.h"
+#include "services/word_report.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "support/fake_platform.h"
@@ -136,6 +139,37 @@ int spssFile(int surveys, int repeats)
     return 0;
 }
 
+// The Word report of a very large project, from the stored surveys to its bytes: its figures computed, the document
+// made and zipped; then the same with the appendix of every open answer.
+int wordReport(int surveys, int repeats)
+{
+    Theme::registerFonts();
+    FakePlatform platform;
+    const StoredProject stored = storeSheetProject(platform, u"Encuesta nacional"_s, surveys);
+    std::vector<double> plainMs;
+    std::vector<double> appendixMs;
+    qsizetype plainBytes = 0;
+    qsizetype appendixBytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+        plainMs.push_back(timeMs([&] {
+            const ProjectResults results = ProjectResults::compute(stored.project, stored.surveys);
+            plainBytes = WordReport::projectDocx(results, {}).size();
+        }));
+        appendixMs.push_back(timeMs([&] {
+            const ProjectResults results = ProjectResults::compute(stored.project, stored.surveys);
+            appendixBytes = WordReport::projectDocx(results, stored.surveys).size();
+        }));
+    }
+    std::printf("read %6d surveys:          %9.1f ms\n", surveys, stored.readMs);
+    std::printf("docx %.1f\ndocx_appendix %.1f\n", median(plainMs), median(appendixMs));
+    std::printf("Word report:                  %9.1f ms, %.1f KiB\n", median(plainMs), double(plainBytes) / 1024);
+    std::printf("Word report with appendix:    %9.1f ms, %.1f MiB\n", median(appendixMs),
+                double(appendixBytes) / (1024 * 1024));
+    DatabaseHelper::instance().close();
+    DatabaseHelper::instance().setHost(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -146,6 +180,9 @@ int main(int argc, char *argv[])
     }
     if (app.arguments().value(1) == u"sav"_s) {
         return spssFile(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
+    }
+    if (app.arguments().value(1) == u"docx"_s) {
+        return wordReport(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
     }
     Theme::registerFonts();
     const int pdfSurveys = intArgument(argc, argv, 1, 10000);

@@ -75,6 +75,10 @@ if(UNIX AND NOT APPLE)
     if(READSTAT_SOVERSION)
         string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadstat${READSTAT_SOVERSION}")
     endif()
+    # Nor minizip, loaded when the first Word document is written.
+    if(MINIZIP_SOVERSION)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libminizip${MINIZIP_SOVERSION}")
+    endif()
     # Opening links, mail and folders; https for published response sheets.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
     # CPack puts the summary above as the synopsis line.

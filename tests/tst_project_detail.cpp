@@ -487,6 +487,8 @@ private Q_SLOTS:
             {u"pdf"_s, u"Exportar a PDF"_s},
             {u"xlsx"_s, u"Exportar a Excel"_s},
             {u"sav"_s, u"Exportar a SPSS (.sav)"_s},
+            {u"docx"_s, u"Exportar a Word"_s},
+            {u"open_answers"_s, u"Respuestas abiertas"_s},
             {u"questionnaire"_s, u"Imprimir Cuestionario"_s},
             {u"update_csv"_s, u"Sincronizar con Google Form"_s},
             {u"import_file"_s, u"Importar desde archivo"_s},
@@ -510,8 +512,8 @@ private Q_SLOTS:
             names << a->objectName();
         }
         QCOMPARE(names, (QStringList {u"csvAction"_s, u"pdfAction"_s, u"exportXlsxAction"_s, u"exportSavAction"_s,
-                                      u"printQuestionnaireAction"_s, u"updateCsvAction"_s, u"importFileAction"_s,
-                                      u"addCsvUrlAction"_s,
+                                      u"exportWordAction"_s, u"openAnswersAction"_s, u"printQuestionnaireAction"_s,
+                                      u"updateCsvAction"_s, u"importFileAction"_s, u"addCsvUrlAction"_s,
                                       u"sheetColumnsAction"_s, u"infoAction"_s, u"compareAction"_s, QString(),
                                       u"deleteAction"_s}));
         for (const char *name : {"sortButton", "filterButton", "projectMenuButton"}) {

@@ -436,6 +436,12 @@ QFont reportFont(FontRole role)
     return Fonts().font(role);
 }
 
+IsiChartStyle chartStyle()
+{
+    return IsiChartStyle {chartFont(), QColor::fromRgba(kBlack), QColor::fromRgba(kAccent),
+                          QColor::fromRgba(kContradictory)};
+}
+
 QString isgText(double isg)
 {
     return decimalText(isg, 2);
@@ -562,10 +568,20 @@ ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, 
                           const Progress &progress, const QList<Breakdown> &breakdowns, const QString &filterSummary,
                           const OpenAnswers::ProjectResults *openAnswers)
 {
+    return layoutReport(ProjectResults::compute(project, surveys, breakdowns, filterSummary), surveys, logo,
+                        progress, openAnswers);
+}
+
+ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &surveys, const QImage &logo,
+                          const Progress &progress, const OpenAnswers::ProjectResults *openAnswers)
+{
+    const Project &project = results.project;
+    const QList<Breakdown> &breakdowns = results.breakdowns;
+    const QString &filterSummary = results.filterSummary;
     ReportLayout report;
     report.title = project.name;
     report.logo = logo;
-    report.distribution = computeIsiDistribution(surveys);
+    report.distribution = results.distribution;
     const IsiDistribution &d = report.distribution;
 
     Composer c(progress);
@@ -651,8 +667,7 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    IsiChartStyle chartStyle {chartFont(), QColor::fromRgba(kBlack), QColor::fromRgba(kAccent),
-                              QColor::fromRgba(kContradictory)};
+    const IsiChartStyle isiStyle = chartStyle();
     QPen rulePen(QColor::fromRgba(kRuleColour), kRuleThickness);
     rulePen.setCapStyle(Qt::FlatCap);
 
@@ -676,13 +691,13 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
             drawLogo(painter, layout.logo, box);
         }
         if (page.chart) {
-            paintIsiDistribution(painter, *page.chart, layout.distribution, chartStyle);
+            paintIsiDistribution(painter, *page.chart, layout.distribution, isiStyle);
         }
         for (const auto &[rect, index] : page.breakdownCharts) {
             paintBreakdownChart(painter, rect, layout.breakdowns[index], {chartFont(), QColor::fromRgba(kBlack)});
         }
         for (const PlacedChart &placed : page.charts) {
-            IsiChartStyle style = chartStyle;
+            IsiChartStyle style = isiStyle;
             style.fullScalePercent = placed.fullScalePercent;
             paintIsiDistribution(painter, placed.rect, placed.distribution, style);
         }

@@ -4,7 +4,9 @@
 #include "core/isi_distribution.h"
 #include "core/open_answers.h"
 #include "core/project.h"
+#include "core/project_results.h"
 #include "core/survey.h"
+#include "services/isi_distribution_chart.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -86,6 +88,9 @@ ReportLayout layoutReport(const Project &project, const QList<Survey> &surveys, 
                           const Progress &progress = {}, const QList<Breakdown> &breakdowns = {},
                           const QString &filterSummary = {},
                           const OpenAnswers::ProjectResults *openAnswers = nullptr);
+// The same from the results computed once for every report of these surveys.
+ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &surveys, const QImage &logo,
+                          const Progress &progress = {}, const OpenAnswers::ProjectResults *openAnswers = nullptr);
 
 // Draws the laid-out pages onto a PDF writer or a printer whose painter starts at the paper's corner; on
 // paper smaller than A4 the pages are scaled down to fit. Progress counts pages.
@@ -96,6 +101,8 @@ QByteArray writePdf(const ReportLayout &layout, const Progress &progress = {});
 
 // The font the painter sets for a role, for layouts made outside this file.
 QFont reportFont(FontRole role);
+// The distribution chart's font and colours, for the same chart drawn elsewhere (the Word report's picture).
+IsiChartStyle chartStyle();
 
 // Texts of the report.
 QString isgText(double isg);

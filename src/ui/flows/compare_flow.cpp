@@ -9,6 +9,7 @@
 #include "services/group_breakdown.h"
 #include "services/pdf_export.h"
 #include "services/sav_export.h"
+#include "services/word_report.h"
 #include "storage/comparison_read.h"
 #include "storage/database_helper.h"
 #include "ui/flows/background_job.h"
@@ -248,6 +249,29 @@ QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppConte
     }
     const SavedFile file {u"Guardar archivo de SPSS"_s, u"sav"_s, u"Archivos de datos de SPSS (*.sav)"_s,
                           u"Archivo de SPSS guardado exitosamente"_s, true};
+    co_await saveComparisonFile(parent, viewPresent, context, file, *bytes);
+}
+
+QCoro::Task<> exportWord(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison)
+{
+    QPointer<QWidget> parent = dialogParent;
+    std::optional<QByteArray> bytes;
+    try {
+        // A few pages from figures already computed, but its chart is drawn and compressed: on the worker too.
+        const QString title = u"Exportar a Word"_s;
+        const std::function<QString(qint64)> describe = [](qint64) { return u"Escribiendo el documento de Word"_s; };
+        const std::function<QByteArray(const BackgroundJob::Progress &)> work =
+            [comparison](const BackgroundJob::Progress &) { return WordReport::comparisonDocx(comparison); };
+        bytes = co_await BackgroundJob::run<QByteArray>(dialogParent, title, describe, 1, work);
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return;
+    }
+    if (!bytes || !parent || !viewPresent()) {
+        co_return;
+    }
+    const SavedFile file {u"Guardar documento de Word"_s, u"docx"_s, u"Documentos de Word (*.docx)"_s,
+                          u"Documento de Word guardado exitosamente"_s, true};
     co_await saveComparisonFile(parent, viewPresent, context, file, *bytes);
 }
 

@@ -10,7 +10,7 @@
 class QWidget;
 
 // Comparing projects: the chooser, the read of every item on a worker, the comparison screen, and the
-// comparison's three ways out. Started without waiting, so each catches and reports its own failures.
+// comparison's ways out. Started without waiting, so each catches and reports its own failures.
 namespace CompareFlow {
 
 // Shows the chooser (with firstProjectId ticked when given) and, once the items are read, opens "/compare".
@@ -23,5 +23,8 @@ QCoro::Task<> exportPdf(QWidget *dialogParent, ViewPresent viewPresent, AppConte
 QCoro::Task<> exportCsv(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
 // Every item's surveys in one labelled SPSS file, a variable naming the item of each.
 QCoro::Task<> exportSav(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
+
+// The comparison as an editable Word document: its method, table, tests and their reading.
+QCoro::Task<> exportWord(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Comparison comparison);
 
 } // namespace CompareFlow

@@ -12,6 +12,7 @@
 #include "services/questionnaire.h"
 #include "services/report_cancelled.h"
 #include "services/sav_export.h"
+#include "services/word_report.h"
 #include "services/xlsx_export.h"
 #include "storage/database_helper.h"
 #include "storage/questionnaire_store.h"
@@ -453,24 +454,42 @@ QList<Survey> filtered(const QList<Survey> &surveys, const std::vector<GroupStor
     return kept;
 }
 
-// Which group fields the PDF report breaks its results down by; nothing when cancelled.
-QCoro::Task<std::optional<QStringList>> chooseReportFields(QWidget *parent, QStringList fields)
+// What the report's options dialog answered: the group fields to break the results down by, and whether to add the
+// appendix of open answers.
+struct ReportChoice
+{
+    QStringList fields;
+    bool appendix = false;
+};
+
+// The report's options, before it is written: a check per group field (when there are any) and, when offered, the
+// appendix's; nothing when cancelled.
+QCoro::Task<std::optional<ReportChoice>> chooseReportOptions(QWidget *parent, QString title, QStringList fields,
+                                                             bool offerAppendix)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"reportFieldsDialog"_s);
     DialogBarrier::install(dialog);
     dialog->setMinimumWidth(340);
-    QVBoxLayout *column = Widgets::dialogColumn(dialog, u"Exportar PDF"_s, QMargins(20, 18, 20, 14), 10);
-    auto *intro = new QLabel(u"Desglose por grupos en el informe:"_s, dialog);
-    intro->setFont(Theme::font(14, QFont::DemiBold));
-    column->addWidget(intro);
+    QVBoxLayout *column = Widgets::dialogColumn(dialog, title, QMargins(20, 18, 20, 14), 10);
     QList<QCheckBox *> checks;
+    if (!fields.isEmpty()) {
+        auto *intro = new QLabel(u"Desglose por grupos en el informe:"_s, dialog);
+        intro->setFont(Theme::font(14, QFont::DemiBold));
+        column->addWidget(intro);
+    }
     for (int i = 0; i < fields.size(); ++i) {
         auto *check = new QCheckBox(fields[i], dialog);
         check->setObjectName(u"reportField%1Check"_s.arg(i));
         check->setProperty("field", fields[i]);
         column->addWidget(check);
         checks << check;
+    }
+    if (offerAppendix) {
+        auto *appendix = new QCheckBox(u"Incluir un anexo con todas las respuestas abiertas"_s, dialog);
+        appendix->setObjectName(u"appendixCheck"_s);
+        column->addWidget(appendix);
+        checks << appendix;
     }
     auto *cancel = Widgets::dialogButton(u"Cancelar"_s, u"cancelButton"_s, u"text"_s, dialog);
     auto *next = Widgets::dialogButton(u"Continuar"_s, u"continueButton"_s, u"text"_s, dialog);
@@ -483,17 +502,42 @@ QCoro::Task<std::optional<QStringList>> chooseReportFields(QWidget *parent, QStr
     }
     // Read from the dialog itself: a lambda with captures built inside the awaited expression has them freed
     // twice by GCC 12.
-    QCoro::Task<std::optional<QStringList>> answering = acceptedValue(dialog, [](QDialog *accepted) {
-        QStringList chosen;
+    QCoro::Task<std::optional<ReportChoice>> answering = acceptedValue(dialog, [](QDialog *accepted) {
+        ReportChoice chosen;
         for (const QCheckBox *check : accepted->findChildren<QCheckBox *>()) {
-            if (check->isChecked()) {
-                chosen << check->property("field").toString();
+            if (!check->isChecked()) {
+                continue;
+            }
+            if (check->objectName() == u"appendixCheck"_s) {
+                chosen.appendix = true;
+            } else {
+                chosen.fields << check->property("field").toString();
             }
         }
         return chosen;
     });
-    std::optional<QStringList> chosen = co_await answering;
+    std::optional<ReportChoice> chosen = co_await answering;
     co_return chosen;
+}
+
+// The group fields a report can be broken down by (free-text fields are not offered: what each field holds is read
+// first, on a worker); nothing once reading failed, which is said.
+QCoro::Task<std::optional<QStringList>> offeredFields(ViewPresent viewPresent, AppContext context, QString projectId)
+{
+    if (context.surveys->getGroupFields(projectId).isEmpty()) {
+        co_return QStringList();
+    }
+    std::optional<GroupBreakdown::ProjectGroups> groups;
+    try {
+        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
+            GroupBreakdown::readInBackground(projectId, {});
+        groups = co_await reading;
+    } catch (...) {
+        showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+        co_return std::nullopt;
+    }
+    QStringList offered = groups ? groups->breakdownFields() : QStringList();
+    co_return offered;
 }
 
 } // namespace
@@ -521,32 +565,21 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
                           SurveyFilter filter)
 {
     QPointer<QWidget> parent = dialogParent;
-    // With group data, the user chooses the fields the report breaks its results down by (free-text fields are
-    // not offered: what each field holds is read first, on a worker).
+    // With group data, the user chooses the fields the report breaks its results down by.
     QStringList chosenFields;
-    const bool hasGroups = !context.surveys->getGroupFields(project.id).isEmpty();
-    if (hasGroups) {
-        std::optional<GroupBreakdown::ProjectGroups> groups;
-        try {
-            QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading =
-                GroupBreakdown::readInBackground(project.id, {});
-            groups = co_await reading;
-        } catch (...) {
-            showFailure(viewPresent, context, u"Error al preparar exportación: "_s);
+    QCoro::Task<std::optional<QStringList>> offering = offeredFields(viewPresent, context, project.id);
+    const std::optional<QStringList> offered = co_await offering;
+    if (!offered || !parent || !viewPresent()) {
+        co_return;
+    }
+    if (!offered->isEmpty()) {
+        QCoro::Task<std::optional<ReportChoice>> choosing =
+            chooseReportOptions(dialogParent, u"Exportar PDF"_s, *offered, false);
+        const std::optional<ReportChoice> chosen = co_await choosing;
+        if (!chosen || !parent || !viewPresent()) {
             co_return;
         }
-        const QStringList offered = groups ? groups->breakdownFields() : QStringList();
-        if (!parent || !viewPresent()) {
-            co_return;
-        }
-        if (!offered.isEmpty()) {
-            QCoro::Task<std::optional<QStringList>> choosing = chooseReportFields(dialogParent, offered);
-            const std::optional<QStringList> chosen = co_await choosing;
-            if (!chosen || !parent || !viewPresent()) {
-                co_return;
-            }
-            chosenFields = *chosen;
-        }
+        chosenFields = chosen->fields;
     }
     ExportKind<PdfExport::ReportLayout> kind;
     kind.title = u"Exportar PDF"_s;
@@ -566,8 +599,9 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
         const OpenAnswers::ProjectResults open =
             OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
-        return PdfExport::layoutReport(project, surveys, logo, progress, read.breakdowns,
-                                       filter.isActive() ? filter.summary() : QString(), &open);
+        const ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
+                                                               filter.isActive() ? filter.summary() : QString());
+        return PdfExport::layoutReport(results, surveys, logo, progress, &open);
     };
     kind.act = pdfActions(parent, viewPresent, context, reportNames(project));
     co_await exportSurveys(parent, viewPresent, context, project, kind);
@@ -644,6 +678,50 @@ QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppCon
         const SaveWording wording {u"Guardar archivo de SPSS"_s, u"Archivos de datos de SPSS (*.sav)"_s,
                                    u"Archivo de SPSS guardado exitosamente"_s};
         return saveBytes(parent, viewPresent, context, wording, SavExport::proposedSaveName(project), bytes, dialog);
+    };
+    co_await exportSurveys(parent, viewPresent, context, project, kind);
+}
+
+QCoro::Task<> exportToWord(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                           SurveyFilter filter)
+{
+    QPointer<QWidget> parent = dialogParent;
+    QCoro::Task<std::optional<QStringList>> offering = offeredFields(viewPresent, context, project.id);
+    const std::optional<QStringList> offered = co_await offering;
+    if (!offered || !parent || !viewPresent()) {
+        co_return;
+    }
+    QCoro::Task<std::optional<ReportChoice>> choosing =
+        chooseReportOptions(dialogParent, u"Exportar a Word"_s, *offered, true);
+    const std::optional<ReportChoice> chosen = co_await choosing;
+    if (!chosen || !parent || !viewPresent()) {
+        co_return;
+    }
+    ExportKind<QByteArray> kind;
+    kind.title = u"Exportar a Word"_s;
+    kind.preparing = u"Preparando el documento de Word"_s;
+    kind.entries = {{u"Compartir"_s, u"share"_s, u"shareEntry"_s}, {u"Guardar"_s, u"folder"_s, u"saveEntry"_s}};
+    kind.write = [project, choice = *chosen, filter](const QList<Survey> &all,
+                                                     const BackgroundJob::Progress &progress) {
+        // One read of the group data serves the breakdowns and the filter's group conditions.
+        ReportGroups read;
+        if (!choice.fields.isEmpty() || !filter.groups.isEmpty()) {
+            read = readReportGroups(project.id, choice.fields, false, filter);
+        }
+        const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
+        const ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
+                                                               filter.isActive() ? filter.summary() : QString());
+        return WordReport::projectDocx(results, choice.appendix ? surveys : QList<Survey>(), progress);
+    };
+    kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) -> QCoro::Task<> {
+        if (choice == 0) {
+            const QString fileName = WordReport::shareFileName(project.name);
+            const QString message = u"Exportación Word: "_s + project.name;
+            return shareFile(parent, viewPresent, context, fileName, bytes, message, dialog);
+        }
+        const SaveWording wording {u"Guardar documento de Word"_s, u"Documentos de Word (*.docx)"_s,
+                                   u"Documento de Word guardado exitosamente"_s};
+        return saveBytes(parent, viewPresent, context, wording, WordReport::proposedSaveName(project), bytes, dialog);
     };
     co_await exportSurveys(parent, viewPresent, context, project, kind);
 }

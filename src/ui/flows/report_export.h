@@ -9,7 +9,8 @@
 
 class QWidget;
 
-// The ways a project's results leave the program: a CSV file, a PDF report, an Excel workbook and an SPSS file. Each is
+// The ways a project's results leave the program: a CSV file, a PDF report, an Excel workbook, an SPSS file and a Word
+// document. Each is
 // started from the project screen's menu without waiting, so each catches and reports its own failures.
 namespace ReportExport {
 
@@ -24,5 +25,10 @@ QCoro::Task<> printQuestionnaire(QWidget *dialogParent, ViewPresent viewPresent,
 // The labelled SPSS data file (.sav) of the surveys that pass the filter, for SPSS, PSPP, JASP or jamovi.
 QCoro::Task<> exportToSAV(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
                           SurveyFilter filter = {});
+
+// The editable Word report of the surveys that pass the filter, after asking for its group breakdowns and whether to
+// add the appendix of open answers.
+QCoro::Task<> exportToWord(QWidget *dialogParent, ViewPresent viewPresent, AppContext context, Project project,
+                           SurveyFilter filter = {});
 
 } // namespace ReportExport

@@ -68,6 +68,7 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     , m_pdf(new QPushButton(u"Exportar PDF"_s))
     , m_csv(new QPushButton(u"Exportar CSV"_s))
     , m_sav(new QPushButton(u"Exportar SPSS"_s))
+    , m_word(new QPushButton(u"Exportar Word"_s))
 {
     setObjectName(u"compareScreen"_s);
     setTitle(u"Comparación"_s);
@@ -96,7 +97,9 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     m_csv->setIcon(Theme::icon(u"grid_on"_s, Theme::primary));
     m_sav->setObjectName(u"exportSavButton"_s);
     m_sav->setIcon(Theme::icon(u"list"_s, Theme::primary));
-    for (QPushButton *button : {m_pdf, m_csv, m_sav}) {
+    m_word->setObjectName(u"exportWordButton"_s);
+    m_word->setIcon(Theme::icon(u"description"_s, Theme::primary));
+    for (QPushButton *button : {m_pdf, m_csv, m_sav, m_word}) {
         button->setProperty("role", u"text"_s);
         button->setAutoDefault(false);
         exports->addWidget(button, 0, Qt::AlignRight);
@@ -112,6 +115,7 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
     setTabOrder(scroll, m_pdf);
     setTabOrder(m_pdf, m_csv);
     setTabOrder(m_csv, m_sav);
+    setTabOrder(m_sav, m_word);
 
     const auto present = [self = QPointer<CompareScreen>(this)] { return !self.isNull() && self->isStillShown(); };
     connect(m_pdf, &QPushButton::clicked, this,
@@ -120,6 +124,8 @@ CompareScreen::CompareScreen(AppContext context, Comparison comparison, QWidget 
             [this, present] { CompareFlow::exportCsv(this, present, this->context(), m_comparison); });
     connect(m_sav, &QPushButton::clicked, this,
             [this, present] { CompareFlow::exportSav(this, present, this->context(), m_comparison); });
+    connect(m_word, &QPushButton::clicked, this,
+            [this, present] { CompareFlow::exportWord(this, present, this->context(), m_comparison); });
     placeCards();
 }
 
@@ -222,9 +228,9 @@ void CompareScreen::placeCards()
 
 void CompareScreen::placeExports()
 {
-    // The three buttons in a row where they fit, one above the other in a narrow window.
-    int needed = 32 + 2 * m_exports->spacing();
-    for (const QPushButton *button : {m_pdf, m_csv, m_sav}) {
+    // The buttons in a row where they fit, one above the other in a narrow window.
+    int needed = 32 + 3 * m_exports->spacing();
+    for (const QPushButton *button : {m_pdf, m_csv, m_sav, m_word}) {
         needed += button->sizeHint().width();
     }
     const int room = std::min(width(), Theme::kContentWidth);

@@ -38,5 +38,6 @@ private:
     QPushButton *m_pdf;
     QPushButton *m_csv;
     QPushButton *m_sav;
+    QPushButton *m_word;
     QBoxLayout *m_exports = nullptr;
 };

@@ -646,6 +646,8 @@ QMenu *ProjectDetailScreen::buildProjectMenu()
         ->setObjectName(u"exportXlsxAction"_s);
     add(u"sav"_s, u"Exportar a SPSS (.sav)"_s, Theme::icon(u"list"_s, Theme::darkGrey))
         ->setObjectName(u"exportSavAction"_s);
+    add(u"docx"_s, u"Exportar a Word"_s, Theme::icon(u"description"_s, Theme::darkGrey))
+        ->setObjectName(u"exportWordAction"_s);
     QAction *openAnswers = add(u"open_answers"_s, u"Respuestas abiertas"_s, Theme::icon(u"notes"_s, Theme::darkGrey));
     openAnswers->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     openAnswers->setShortcutVisibleInContextMenu(true);
@@ -680,6 +682,8 @@ void ProjectDetailScreen::runMenuAction(const QString &value)
         ReportExport::printQuestionnaire(window(), present(), context(), m_argument);
     } else if (value == u"sav"_s) {
         ReportExport::exportToSAV(window(), present(), context(), m_argument, filter());
+    } else if (value == u"docx"_s) {
+        ReportExport::exportToWord(window(), present(), context(), m_argument, filter());
     } else if (value == u"update_csv"_s) {
         syncWithSheet();
     } else if (value == u"import_file"_s) {
