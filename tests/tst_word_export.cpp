@@ -1,5 +1,6 @@
 #include "core/group_values.h"
 #include "core/isi_calculator.h"
+#include "core/open_answers.h"
 #include "core/project_results.h"
 #include "services/group_breakdown.h"
 #include "services/report_cancelled.h"
@@ -377,6 +378,50 @@ private Q_SLOTS:
         QCOMPARE(appendix[4][2], u"Las prácticas\ny los foros"_s);
         QCOMPARE(appendix[5][2], QString());
         QCOMPARE(read->rightToLeft, QStringList {u"שלום עולם"_s});
+    }
+
+    // The open answers' categories: a section after the breakdowns with a table per coded question (its quotes
+    // included) and, by group, a table per breakdown.
+    void openAnswerTables()
+    {
+        const Fixture f = fixture();
+        ProjectResults results = fixtureResults(f);
+        QList<QString> texts;
+        QList<QString> keys;
+        QList<QString> sexes;
+        for (qsizetype i = 0; i < f.surveys.size(); ++i) {
+            texts << f.surveys[i].openAnswer1.value_or(QString());
+            keys << OpenAnswers::answerKey(texts.back());
+            sexes << f.groups[i].first().value;
+        }
+        OpenAnswers::ProjectResults &open = results.openAnswers;
+        open.codings[0].categories = {{1, u"Materiales"_s}, {2, u"Valoración general"_s}};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"los ejemplos 👍🏽"_s)] = {1};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"Las prácticas\ny los foros"_s)] = {1};
+        open.codings[0].byKey[OpenAnswers::answerKey(u"todo, \"muy\" bien"_s)] = {2};
+        open.questions[0] = OpenAnswers::result(OpenAnswers::group(texts), open.codings[0], u"¿Qué le gustó más?"_s);
+        open.questions[1] = OpenAnswers::result(OpenAnswers::group({}), open.codings[1], u"¿Qué cambiaría?"_s);
+        open.byGroup << OpenAnswers::resultByGroup(u"Sexo"_s, {u"F"_s, u"M"_s}, keys, sexes, open.codings[0],
+                                                   open.questions[0]);
+        const QString path = save(u"abiertas.docx"_s, WordReport::projectDocx(results, {}));
+        QVERIFY(!path.isEmpty());
+        SKIP_WITHOUT_READER(path);
+        const std::optional<ReadDocument> read = readBack(path);
+        QVERIFY(read);
+        QCOMPARE(read->withStyle(u"Heading 1"_s),
+                 (QStringList {u"Método"_s, u"Resultados"_s, u"Resultados por grupos"_s, u"Respuestas abiertas"_s}));
+        QCOMPARE(read->withStyle(u"Heading 2"_s), (QStringList {u"Desglose por Sexo"_s, u"¿Qué le gustó más?"_s}));
+        // Logical, weights, ISI, breakdown, then the categories and the categories by sex.
+        QCOMPARE(read->tables.size(), 6);
+        const QList<QStringList> expected {{u"Categoría"_s, u"Personas"_s, u"%"_s, u"Cita"_s},
+                                           {u"Materiales"_s, u"2"_s, u"40.0 %"_s, u"«Los ejemplos 👍🏽»"_s},
+                                           {u"Valoración general"_s, u"1"_s, u"20.0 %"_s, u"«Todo, \"muy\" bien»"_s},
+                                           {u"Sin categorizar"_s, u"2"_s, u"40.0 %"_s, QString()}};
+        QCOMPARE(read->tables[4], expected);
+        QCOMPARE(read->tables[5][0], (QStringList {u"Categoría"_s, u"F (n = 3)"_s, u"M (n = 2)"_s}));
+        QCOMPARE(read->tables[5][1], (QStringList {u"Materiales"_s, u"1 (33.3 %)"_s, u"1 (50.0 %)"_s}));
+        QCOMPARE(read->tables[5][3], (QStringList {u"Sin categorizar"_s, u"1 (33.3 %)"_s, u"1 (50.0 %)"_s}));
+        QVERIFY(read->withStyle(u"Caption"_s).contains(u"Tabla 5. Categorías de las respuestas (5 personas respondieron)."_s));
     }
 
     // LibreOffice opens the same document and converts it to PDF and to text without a complaint, and the text

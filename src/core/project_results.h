@@ -2,6 +2,7 @@
 
 #include "core/breakdown.h"
 #include "core/isi_distribution.h"
+#include "core/open_answers.h"
 #include "core/project.h"
 
 #include <QDate>
@@ -24,6 +25,8 @@ struct ProjectResults
     QList<Breakdown> breakdowns;
     // The filter the surveys passed; empty for every survey.
     QString filterSummary;
+    // The open answers' categories among the surveys (by group for the breakdowns), when the report shows them.
+    OpenAnswers::ProjectResults openAnswers;
 
     static ProjectResults compute(Project project, const QList<Survey> &surveys, QList<Breakdown> breakdowns = {},
                                   QString filterSummary = {});

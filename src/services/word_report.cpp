@@ -367,6 +367,70 @@ void breakdownSection(Sections &s, const ProjectResults &results)
     }
 }
 
+// 5. What respondents named in each open question: its categories with their counts and quotes, and by group.
+void openAnswersSection(Sections &s, const OpenAnswers::ProjectResults &open)
+{
+    if (!open.hasCategories()) {
+        return;
+    }
+    s.heading(u"Respuestas abiertas"_s);
+    s.text(u"Las respuestas a cada pregunta abierta se agruparon en categorías; una respuesta puede estar en "
+           u"varias. Cada categoría lleva el número de personas que la mencionaron, su porcentaje sobre las que "
+           u"respondieron la pregunta y, como cita, la respuesta dada más veces en ella."_s);
+    for (int q = 0; q < OpenAnswers::kQuestions; ++q) {
+        const OpenAnswers::QuestionResult &r = open.questions[q];
+        if (!r.hasCategories()) {
+            continue;
+        }
+        s.heading(r.wording, Style::Heading2);
+        s.tableCaption(u"Categorías de las respuestas ("_s + count(r.answered, u"persona respondió"_s,
+                                                                   u"personas respondieron"_s)
+                       + u")."_s);
+        Table table;
+        table.widths = {30, 12, 12, 46};
+        table.rows << QList<Cell> {header(u"Categoría"_s, Align::Left), header(u"Personas"_s), header(u"%"_s),
+                                   header(u"Cita"_s, Align::Left)};
+        for (const OpenAnswers::ResultRow &row : r.rows) {
+            table.rows << QList<Cell> {Cell {row.category}, number(QString::number(row.respondents)),
+                                       number(percentText(row.percent)),
+                                       Cell {row.quote.isEmpty() ? QString() : quoted(row.quote)}};
+        }
+        table.rows << QList<Cell> {Cell {OpenAnswers::uncategorisedLabel()},
+                                   number(QString::number(r.uncategorised)),
+                                   number(percentText(r.uncategorisedPercent)), Cell {}};
+        s.table(std::move(table));
+        for (const OpenAnswers::ResultByGroup &g : open.byGroup) {
+            if (g.question != q) {
+                continue;
+            }
+            s.tableCaption(u"Categorías por "_s + g.field
+                           + u" (personas y porcentaje de las que respondieron en cada grupo)."_s);
+            Table byGroup;
+            byGroup.compact = g.groups.size() > 4;
+            byGroup.widths = {30};
+            QList<Cell> heading {header(u"Categoría"_s, Align::Left)};
+            for (qsizetype i = 0; i < g.groups.size(); ++i) {
+                byGroup.widths << 70 / int(std::max<qsizetype>(1, g.groups.size()));
+                heading << header(u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]));
+            }
+            byGroup.rows << heading;
+            const auto line = [&g](const QString &name, const QList<int> &counts) {
+                QList<Cell> cells {Cell {name}};
+                for (qsizetype i = 0; i < counts.size(); ++i) {
+                    cells << number(u"%1 (%2)"_s.arg(counts[i]).arg(
+                        percentText(OpenAnswers::ResultByGroup::percent(counts[i], g.answered[i]))));
+                }
+                return cells;
+            };
+            for (qsizetype i = 0; i < g.categories.size(); ++i) {
+                byGroup.rows << line(g.categories[i], g.counts[i]);
+            }
+            byGroup.rows << line(OpenAnswers::uncategorisedLabel(), g.uncategorised);
+            s.table(std::move(byGroup));
+        }
+    }
+}
+
 // 7. Every survey's two open answers, in the report's order.
 void appendixSection(Sections &s, const Project &project, const QList<Survey> &surveys)
 {
@@ -472,6 +536,7 @@ Document projectDocument(const ProjectResults &results, const QList<Survey> &app
     methodSection(s, &results.project, !results.breakdowns.isEmpty());
     resultsSection(s, results);
     breakdownSection(s, results);
+    openAnswersSection(s, results.openAnswers);
     appendixSection(s, results.project, appendix);
     return document;
 }

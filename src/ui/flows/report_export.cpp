@@ -597,11 +597,10 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
             read = readReportGroups(project.id, chosenFields, false, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
-        const OpenAnswers::ProjectResults open =
-            OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
-        const ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
-                                                               filter.isActive() ? filter.summary() : QString());
-        return PdfExport::layoutReport(results, surveys, logo, progress, &open);
+        ProjectResults results = ProjectResults::compute(project, surveys, read.breakdowns,
+                                                         filter.isActive() ? filter.summary() : QString());
+        results.openAnswers = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
+        return PdfExport::layoutReport(results, surveys, logo, progress, &results.openAnswers);
     };
     kind.act = pdfActions(parent, viewPresent, context, reportNames(project));
     co_await exportSurveys(parent, viewPresent, context, project, kind);
@@ -709,8 +708,9 @@ QCoro::Task<> exportToWord(QWidget *dialogParent, ViewPresent viewPresent, AppCo
             read = readReportGroups(project.id, choice.fields, false, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
-        const ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
-                                                               filter.isActive() ? filter.summary() : QString());
+        ProjectResults results = ProjectResults::compute(project, surveys, read.breakdowns,
+                                                         filter.isActive() ? filter.summary() : QString());
+        results.openAnswers = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
         return WordReport::projectDocx(results, choice.appendix ? surveys : QList<Survey>(), progress);
     };
     kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) -> QCoro::Task<> {
