@@ -387,7 +387,7 @@ void openAnswersSection(Sections &s, const OpenAnswers::ProjectResults &open)
                                                                    u"personas respondieron"_s)
                        + u")."_s);
         Table table;
-        table.widths = {30, 12, 12, 46};
+        table.widths = {28, 15, 12, 45};
         table.rows << QList<Cell> {header(u"Categoría"_s, Align::Left), header(u"Personas"_s), header(u"%"_s),
                                    header(u"Cita"_s, Align::Left)};
         for (const OpenAnswers::ResultRow &row : r.rows) {
