@@ -160,7 +160,7 @@ private Q_SLOTS:
         auto *help = h->top<HelpScreen>();
         QCOMPARE(help->title(), u"Ayuda"_s);
         QList<CollapsibleSection *> sections = help->sections();
-        QCOMPARE(sections.size(), 9);
+        QCOMPARE(sections.size(), 11);
         for (CollapsibleSection *section : sections) {
             QVERIFY(!section->isExpanded());
         }

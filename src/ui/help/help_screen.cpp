@@ -158,6 +158,16 @@ HelpScreen::HelpScreen(AppContext context, QWidget *parent)
                u"notas lo dicen."_s,
             12, QFont::Normal, true);
 
+    s = addSection(u"¿Cómo llevar los resultados a una tesis (Word)?"_s, u"wordReport"_s);
+    addText(s, u"En el menú del proyecto elija \"Exportar a Word\" (o \"Exportar Word\" en una comparación). El "
+               u"documento (.docx) se abre en Word o LibreOffice Writer y se puede editar: título, método con el "
+               u"cuadro lógico de Iadov, resultados con la tabla de ISI, el ISG con su intervalo y su lectura, el "
+               u"gráfico, los desgloses por grupo elegidos, las categorías de las respuestas abiertas y, si lo "
+               u"marca, un anexo con todas las respuestas abiertas."_s);
+    addText(s, u"Nota: Los títulos usan los estilos de título de Word, así que el índice de la tesis los recoge; las "
+               u"tablas son tablas de Word que se pueden copiar."_s,
+            12, QFont::Normal, true);
+
     s = addSection(u"¿Cómo analizar las respuestas abiertas?"_s, u"openAnswers"_s);
     addText(s, u"1. En el menú del proyecto elija \"Respuestas abiertas\" (o pulse Ctrl+R en la pantalla del "
                u"proyecto). Cada pregunta abierta tiene su pestaña, con sus respuestas distintas de la más a la menos "
