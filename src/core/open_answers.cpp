@@ -252,6 +252,16 @@ ResultByGroup resultByGroup(const QString &field, const QStringList &groups, con
     return out;
 }
 
+QString ResultByGroup::heading(qsizetype group) const
+{
+    return u"%1 (n = %2)"_s.arg(groups[group]).arg(answered[group]);
+}
+
+QString ResultByGroup::cellText(int count, qsizetype group) const
+{
+    return u"%1 (%2)"_s.arg(count).arg(percentText(percent(count, answered[group])));
+}
+
 QString uncategorisedLabel()
 {
     return u"Sin categorizar"_s;

@@ -96,6 +96,9 @@ struct ResultByGroup
     QList<int> uncategorised;       // per group
 
     static double percent(int count, int of) { return of > 0 ? 100.0 * count / of : 0.0; }
+    // What every table by group writes: "Mañana (n = 12)" over a column, "3 (25.0 %)" in its cells.
+    QString heading(qsizetype group) const;
+    QString cellText(int count, qsizetype group) const;
 };
 
 // keys[i] and groupValues[i] are one survey's answer key and value of the field; groups in the order given.

@@ -542,14 +542,13 @@ void layoutOpenAnswers(Composer &c, const OpenAnswers::ProjectResults &open)
             QStringList heading {u"Categoría"_s};
             for (qsizetype i = 0; i < g.groups.size(); ++i) {
                 groupWidths << (kContentWidth - 150) / qreal(columns);
-                heading << u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]);
+                heading << g.heading(i);
             }
             c.tableRow(heading, groupWidths, FontRole::Bold9);
             const auto line = [&g](const QString &name, const QList<int> &counts) {
                 QStringList cells {name};
                 for (qsizetype i = 0; i < counts.size(); ++i) {
-                    cells << u"%1 (%2)"_s.arg(counts[i]).arg(OpenAnswers::percentText(
-                                 OpenAnswers::ResultByGroup::percent(counts[i], g.answered[i])));
+                    cells << g.cellText(counts[i], i);
                 }
                 return cells;
             };

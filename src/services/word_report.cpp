@@ -411,14 +411,13 @@ void openAnswersSection(Sections &s, const OpenAnswers::ProjectResults &open)
             QList<Cell> heading {header(u"Categoría"_s, Align::Left)};
             for (qsizetype i = 0; i < g.groups.size(); ++i) {
                 byGroup.widths << 70 / int(std::max<qsizetype>(1, g.groups.size()));
-                heading << header(u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]));
+                heading << header(g.heading(i));
             }
             byGroup.rows << heading;
             const auto line = [&g](const QString &name, const QList<int> &counts) {
                 QList<Cell> cells {Cell {name}};
                 for (qsizetype i = 0; i < counts.size(); ++i) {
-                    cells << number(u"%1 (%2)"_s.arg(counts[i]).arg(
-                        percentText(OpenAnswers::ResultByGroup::percent(counts[i], g.answered[i]))));
+                    cells << number(g.cellText(counts[i], i));
                 }
                 return cells;
             };

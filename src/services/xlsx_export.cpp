@@ -530,7 +530,7 @@ void writeOpenAnswers(Workbook &book, lxw_worksheet *sheet, const OpenAnswers::P
             writeText(sheet, row++, 0, u"Por "_s + g.field, book.bold);
             writeText(sheet, row, 0, u"Categoría"_s, book.heading);
             for (qsizetype i = 0; i < g.groups.size(); ++i) {
-                writeText(sheet, row, lxw_col_t(1 + 2 * i), u"%1 (n = %2)"_s.arg(g.groups[i]).arg(g.answered[i]),
+                writeText(sheet, row, lxw_col_t(1 + 2 * i), g.heading(i),
                           book.heading);
                 writeText(sheet, row, lxw_col_t(2 + 2 * i), u"%"_s, book.heading);
             }

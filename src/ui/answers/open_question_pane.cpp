@@ -609,7 +609,7 @@ void OpenQuestionPane::fillResult()
     QStringList headings {u"Categoría"_s, u"Personas"_s, u"%"_s, u"Cita"_s};
     if (byGroup) {
         for (qsizetype g = 0; g < byGroup->groups.size(); ++g) {
-            headings << u"%1 (n = %2)"_s.arg(byGroup->groups[g]).arg(byGroup->answered[g]);
+            headings << byGroup->heading(g);
         }
     }
     m_resultTable->clear();
@@ -617,9 +617,7 @@ void OpenQuestionPane::fillResult()
     m_resultTable->setHorizontalHeaderLabels(headings);
     m_resultTable->setRowCount(int(m_result.rows.size()) + 1);
     const auto groupCell = [&](int count, qsizetype g) {
-        return cell(u"%1 (%2)"_s.arg(count).arg(
-                        OpenAnswers::percentText(OpenAnswers::ResultByGroup::percent(count, byGroup->answered[g]))),
-                    true);
+        return cell(byGroup->cellText(count, g), true);
     };
     int line = 0;
     for (const OpenAnswers::ResultRow &row : m_result.rows) {

@@ -597,9 +597,10 @@ QCoro::Task<> exportToPDF(QWidget *dialogParent, ViewPresent viewPresent, AppCon
             read = readReportGroups(project.id, chosenFields, false, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
-        ProjectResults results = ProjectResults::compute(project, surveys, read.breakdowns,
+        OpenAnswers::ProjectResults open = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
+        ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
                                                          filter.isActive() ? filter.summary() : QString());
-        results.openAnswers = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
+        results.openAnswers = std::move(open);
         return PdfExport::layoutReport(results, surveys, logo, progress, &results.openAnswers);
     };
     kind.act = pdfActions(parent, viewPresent, context, reportNames(project));
@@ -708,9 +709,10 @@ QCoro::Task<> exportToWord(QWidget *dialogParent, ViewPresent viewPresent, AppCo
             read = readReportGroups(project.id, choice.fields, false, filter);
         }
         const QList<Survey> surveys = filtered(all, read.groups.rows, filter);
-        ProjectResults results = ProjectResults::compute(project, surveys, read.breakdowns,
+        OpenAnswers::ProjectResults open = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
+        ProjectResults results = ProjectResults::compute(project, surveys, std::move(read.breakdowns),
                                                          filter.isActive() ? filter.summary() : QString());
-        results.openAnswers = OpenAnswerReport::read(project, surveys, read.groups.rows, read.breakdowns);
+        results.openAnswers = std::move(open);
         return WordReport::projectDocx(results, choice.appendix ? surveys : QList<Survey>(), progress);
     };
     kind.act = [=](int choice, QByteArray bytes, QPointer<ExportDialog> dialog) -> QCoro::Task<> {
