@@ -1,5 +1,6 @@
 // The window's longest stall while 100,000 responses are imported from the home screen's row menu, as
-// the user starts it; then the same for a re-import. Prints "gap <ms>" and "gap_again <ms>" per run.
+// the user starts it, and the time from the menu entry to the outcome told (download, backup, storing and the
+// screens' refresh); then the same for a re-import. Prints "gap", "sync", "gap_again" and "sync_again" (ms) per run.
 // Usage: bench_freeze <sheet url> [runs]   (bench/run serves the sheet from another process)
 #include "bench_support.h"
 #include "core/project.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <cstdio>
@@ -19,8 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs the row menu's "update_csv" and gives the longest time the event loop went without turning.
-double longestGap(GuiHarness &harness, const Project &project)
+struct Import
+{
+    double longestGap = 0; // the longest time the event loop went without turning
+    double ms = 0;         // from the menu entry to the outcome told, the screens' refresh handled
+};
+
+// Runs the row menu's "update_csv" as the user starts it.
+Import importFromMenu(GuiHarness &harness, const Project &project)
 {
     const qsizetype before = harness.messages.size();
     // The row menu's real entry, built before the clock starts.
@@ -31,10 +39,15 @@ double longestGap(GuiHarness &harness, const Project &project)
         std::exit(1);
     }
     const StallProbe stalls;
+    QElapsedTimer clock;
+    clock.start();
     update->trigger();
     while (harness.messages.size() == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+    // What the screens do on the import's notifications is handled in the same turn as the message.
+    QCoreApplication::processEvents();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
     // The steps after the message (listeners refreshing) count too.
     settle(300);
     const double longest = stalls.longestMs();
@@ -42,7 +55,7 @@ double longestGap(GuiHarness &harness, const Project &project)
         std::fprintf(stderr, "import failed: %s\n", qPrintable(harness.messages.last()));
         std::exit(1);
     }
-    return longest;
+    return {longest, ms};
 }
 
 } // namespace
@@ -62,8 +75,10 @@ int main(int argc, char *argv[])
         project.csvUrl = url;
         harness.projects->addProject(project);
         QCoreApplication::processEvents();
-        std::printf("gap %.1f\n", longestGap(harness, project));
-        std::printf("gap_again %.1f\n", longestGap(harness, project));
+        const Import first = importFromMenu(harness, project);
+        const Import again = importFromMenu(harness, project);
+        std::printf("gap %.1f\nsync %.1f\n", first.longestGap, first.ms);
+        std::printf("gap_again %.1f\nsync_again %.1f\n", again.longestGap, again.ms);
         std::fflush(stdout);
     }
     return 0;

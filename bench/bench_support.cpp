@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -67,4 +68,19 @@ QList<Survey> spreadSurveys(const QString &projectId, int count, int shift, bool
         surveys.append(s);
     }
     return surveys;
+}
+
+double peakMemoryMiB()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            }
+        }
+    }
+#endif
+    return -1;
 }

@@ -66,6 +66,9 @@ private:
 // The whole number given as argument `index` of the command line, or the fallback when there is none.
 int intArgument(int argc, char *argv[], int index, int fallback);
 
+// The process's peak memory so far in MiB (Linux only; -1 elsewhere).
+double peakMemoryMiB();
+
 // Lets the event loop run for the given time.
 void settle(int ms);
 

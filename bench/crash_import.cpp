@@ -90,6 +90,7 @@ int import(const QString &path, const QString &url, const QString &projectId)
         std::fprintf(stderr, "%s\n", qPrintable(describeCurrentFailure()));
         return 1;
     }
+    std::printf("peak_mb %.1f\n", peakMemoryMiB());
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "core/failure.h"
 #include "services/csv_reader.h"
 #include "services/response_timestamp.h"
 
@@ -60,6 +61,44 @@ Rows parseUtf8(const QString &text, const CsvReader::Options &options = {})
     return rows;
 }
 
+// The same UTF-8 text handed to the reader in pieces of the given size, as a download or a large file is read.
+Rows parseInPieces(const QString &text, qsizetype pieceSize, const CsvReader::Options &options = {},
+                   qsizetype maxRowBytes = CsvReader::kMaxRowBytes)
+{
+    const QByteArray bytes = text.toUtf8();
+    qsizetype at = 0;
+    Rows rows;
+    CsvReader::forEachRow(
+        [&](QByteArray &buffer) {
+            buffer.append(bytes.mid(at, pieceSize));
+            at += pieceSize;
+            return at < bytes.size();
+        },
+        [&rows](const CsvReader::Utf8Row &row) {
+            QStringList cells;
+            for (const std::string_view cell : row) {
+                cells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+            }
+            rows << cells;
+        },
+        options, maxRowBytes);
+    return rows;
+}
+
+// Every split of the text into pieces reads as the whole text does: a piece may end inside a quoted cell, between
+// the quotes of "", between CR and LF, or inside a character.
+bool readsTheSameInPieces(const QString &text, const Rows &rows, const CsvReader::Options &options = {})
+{
+    for (const qsizetype size : {1, 2, 3, 5, 8}) {
+        const Rows inPieces = parseInPieces(text, size, options);
+        if (inPieces != rows) {
+            qWarning() << "pieces of" << size << "read" << inPieces << "instead of" << rows;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Reading response sheets: cells, rows and time stamps.
@@ -96,6 +135,7 @@ private Q_SLOTS:
         QFETCH(Rows, rows);
         QCOMPARE(CsvReader::parse(text), rows);
         QCOMPARE(parseUtf8(text), rows);
+        QVERIFY(readsTheSameInPieces(text, rows));
     }
 
     void parseWithOptions_data()
@@ -125,6 +165,22 @@ private Q_SLOTS:
         QFETCH(Rows, rows);
         QCOMPARE(CsvReader::parse(text, options), rows);
         QCOMPARE(parseUtf8(text, options), rows);
+        QVERIFY(readsTheSameInPieces(text, rows, options));
+    }
+
+    // A row is held whole until it ends: one past the limit (a quote never closed, say) fails the reading instead
+    // of filling memory, and the message points at the likely cause.
+    void rowPastTheLimit()
+    {
+        const QString text = u"a,b\r\n\"abierta,"_s + QString(200, u'x') + u"\r\nc,d\r\n"_s;
+        QCOMPARE(parseInPieces(text, 16, {}, 1000), (Rows {{u"a"_s, u"b"_s}, {u"abierta,"_s + QString(200, u'x')
+                                                                                  + u"\r\nc,d\r\n"_s}}));
+        try {
+            parseInPieces(text, 16, {}, 100);
+            QFAIL("a row past the limit was read");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.message().contains(u"comilla de cierre"_s), qPrintable(failure.message()));
+        }
     }
 
     void detectSeparator_data()
@@ -187,6 +243,7 @@ private Q_SLOTS:
             const QString written = writeTable(rows, options);
             QCOMPARE(CsvReader::parse(written, options), rows);
             QCOMPARE(parseUtf8(written, options), rows);
+            QCOMPARE(parseInPieces(written, random.bounded(1, 6), options), rows);
         }
     }
 

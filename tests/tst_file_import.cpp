@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -122,16 +123,30 @@ private Q_SLOTS:
     void spreadsheetVariants_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("comma, UTF-8, CR LF") << written(u',', u"\r\n"_s).toUtf8();
-        QTest::newRow("semicolon, UTF-8 with BOM, LF") << "\xEF\xBB\xBF" + written(u';', u"\n"_s).toUtf8();
-        QTest::newRow("semicolon, Windows-1252, CR LF") << windows1252(written(u';', u"\r\n"_s));
-        QTest::newRow("comma, Windows-1252, CR") << windows1252(written(u',', u"\r"_s));
-        QTest::newRow("tab, UTF-16 with BOM, CR LF") << utf16le(written(u'\t', u"\r\n"_s));
+        QTest::addColumn<int>("pieceBytes");
+        const QList<std::pair<const char *, QByteArray>> files {
+            {"comma, UTF-8, CR LF", written(u',', u"\r\n"_s).toUtf8()},
+            {"semicolon, UTF-8 with BOM, LF", "\xEF\xBB\xBF" + written(u';', u"\n"_s).toUtf8()},
+            {"semicolon, Windows-1252, CR LF", windows1252(written(u';', u"\r\n"_s))},
+            {"comma, Windows-1252, CR", windows1252(written(u',', u"\r"_s))},
+            {"tab, UTF-16 with BOM, CR LF", utf16le(written(u'\t', u"\r\n"_s))},
+        };
+        for (const auto &[name, bytes] : files) {
+            QTest::newRow(name) << bytes << int(ResponseFile::kPieceBytes);
+            for (const int pieceBytes : {1, 3, 7}) {
+                QTest::addRow("%s, pieces of %d bytes", name, pieceBytes) << bytes << pieceBytes;
+            }
+        }
     }
 
     void spreadsheetVariants()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, pieceBytes);
+        // A large file is read a few megabytes at a time: pieces that end inside a character, a quoted cell or a
+        // row end read as the whole file does.
+        ResponseFile::setPieceBytes(pieceBytes);
+        const auto restore = qScopeGuard([] { ResponseFile::setPieceBytes(ResponseFile::kPieceBytes); });
         const ImportSummary summary = import(writeFile(u"encuestas.csv"_s, bytes));
         QCOMPARE(summary.added, 3);
         QCOMPARE(summary.unreadable, 0);
@@ -221,6 +236,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QByteArray() << u"El archivo está vacío"_s;
         QTest::newRow("blank lines and a BOM") << QByteArray("\xEF\xBB\xBF\r\n \r\n") << u"El archivo está vacío"_s;
+        QTest::newRow("blank in Windows-1252") << QByteArray(" \xA0\r\n\t") << u"El archivo está vacío"_s;
         QTest::newRow("too few columns") << QByteArray("Marca,P1,P2\r\n1/1/2024 0:00,Sí,Sí\r\n")
                                          << u"El archivo no tiene las columnas esperadas: marca temporal, las tres "
                                             u"respuestas cerradas y las dos abiertas, en ese orden"_s;
@@ -241,7 +257,7 @@ private Q_SLOTS:
         const QString path = writeFile(u"grande.csv"_s, "Marca,P1,P2,P3,A1,A2\r\n");
         QFile file(path);
         QVERIFY(file.resize(ResponseFile::kMaxBytes + 1));
-        QCOMPARE(failureOf(path), u"El archivo es demasiado grande (más de 100 MB)"_s);
+        QCOMPARE(failureOf(path), u"El archivo es demasiado grande (más de 1 GB)"_s);
         QCOMPARE(failureOf(QDir(m_store->platform.root()).filePath(u"no_existe.csv"_s)),
                  u"No se encontró el archivo no_existe.csv"_s);
         QVERIFY(stored().isEmpty());

@@ -2,6 +2,7 @@
 #include "core/isi_calculator.h"
 #include "core/ulid.h"
 #include "services/database_transfer.h"
+#include "services/download_spool.h"
 #include "services/google_sheets_service.h"
 #include "services/import_progress.h"
 #include "storage/bulk_job.h"
@@ -18,9 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QThread>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -348,7 +351,7 @@ private Q_SLOTS:
 
     void oversizedDownloadsStoreNothing()
     {
-        const QString tooLarge = u"El CSV descargado es demasiado grande (más de 100 MB)"_s;
+        const QString tooLarge = u"El CSV descargado es demasiado grande (más de 500 MB)"_s;
         QByteArray rows;
         for (int i = 1; i <= 28; ++i) {
             rows += QByteArray::number(i) + "/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n";
@@ -372,6 +375,56 @@ private Q_SLOTS:
         GoogleSheetsService::setMaxDownloadBytes(body.size());
         QCOMPARE(import(u"/big"_s), QString());
         QCOMPARE(stored().size(), 28);
+    }
+
+    // A sheet larger than what stays in memory waits in a temporary file and is read back a piece at a time:
+    // pieces that end inside a character or a row give the same surveys, and the file is gone afterwards, whether
+    // the import succeeded or failed. One the program can't write is refused, nothing stored.
+    void largeSheetsWaitInAFile()
+    {
+        QTemporaryDir folder;
+        DownloadSpool::setFolder(folder.path());
+        DownloadSpool::setHeldBytes(7);
+        const auto restore = qScopeGuard([] {
+            DownloadSpool::setFolder(QString());
+            DownloadSpool::setHeldBytes(DownloadSpool::kHeldBytes);
+        });
+        QByteArray rows;
+        for (int i = 1; i <= 28; ++i) {
+            rows += QByteArray::number(i)
+                + "/1/2024 10:00:00,Sí,No sé,Muy buena,\"Ñandú, \"\"acción\"\"\r\n€\",café\r\n";
+        }
+        m_server->serveCsv(u"/large"_s, "\xEF\xBB\xBF" + sheet(rows));
+        QCOMPARE(import(u"/large"_s), QString());
+        const QList<Survey> surveys = stored();
+        QCOMPARE(surveys.size(), 28);
+        for (const Survey &survey : surveys) {
+            QCOMPARE(survey.openAnswer1, u"Ñandú, \"acción\"\r\n€"_s);
+            QCOMPARE(survey.openAnswer2, u"café"_s);
+            QCOMPARE(survey.question2, 2);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        m_server->serveCsv(u"/broken"_s, sheet(rows + "29/1/2024 10:00:00,S\xed,S\xed,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/broken"_s), u"Codificación UTF-8 no válida en el CSV descargado"_s);
+        QCOMPARE(stored().size(), 28);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        DownloadSpool::setFolder(QDir(folder.path()).filePath(u"no/existe"_s));
+        m_server->serveCsv(u"/more"_s, sheet("30/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"));
+        QCOMPARE(import(u"/more"_s), u"No se pudo guardar la descarga en un archivo temporal: puede que no quede "
+                                     u"espacio en el disco"_s);
+        QCOMPARE(stored().size(), 28);
+
+        // What a killed import left is removed at the next start; nothing else in the folder is.
+        DownloadSpool::setFolder(folder.path());
+        for (const QString &name : {u"tamsel-descarga-a1B2c3.csv"_s, u"tamsel-descarga.csv"_s, u"otro.csv"_s}) {
+            QFile file(QDir(folder.path()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DownloadSpool::removeLeftovers();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList {u"otro.csv"_s, u"tamsel-descarga.csv"_s}));
     }
 
     void longCellsAreCutInMessages_data()

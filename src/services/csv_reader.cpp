@@ -1,7 +1,11 @@
 #include "csv_reader.h"
 
+#include "core/failure.h"
+
 #include <cstring>
 #include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace CsvReader {
 
@@ -24,6 +28,11 @@ struct QStringRow
     {
         sink(cells);
         cells.clear();
+    }
+    void discard()
+    {
+        cells.clear();
+        cell.clear();
     }
 };
 
@@ -56,8 +65,15 @@ struct Utf8RowBuffers
             cells.emplace_back(buffers[i]);
         }
         sink(cells);
-        for (size_t i = 0; i < filled; ++i) {
+        discard();
+    }
+    void discard()
+    {
+        for (size_t i = 0; i < filled && i < buffers.size(); ++i) {
             buffers[i].clear();
+        }
+        if (filled < buffers.size()) {
+            buffers[filled].clear();
         }
         filled = 0;
     }
@@ -87,15 +103,22 @@ qsizetype findQuote(const char *data, qsizetype from, qsizetype n)
 }
 
 // The one reading of both kinds of text: the separator and every character it looks at are ASCII, which UTF-8
-// never uses inside a longer character.
+// never uses inside a longer character. When more text follows (last is false), the row the text leaves unfinished
+// is not handed on: the position returned is where it starts, to be read again with what follows. Otherwise the
+// whole text is read and its length returned.
 template <typename Char, typename Row, typename Sink>
-void readRows(const Char *data, qsizetype n, Row &row, const Sink &sink, const Options &options)
+qsizetype readRows(const Char *data, qsizetype n, Row &row, const Sink &sink, const Options &options, bool last = true)
 {
     if (n == 0) {
-        return;
+        return 0;
     }
     bool atCellStart = true;
     bool rowJustEnded = false;
+    qsizetype rowStart = 0;
+    const auto unfinished = [&row, &rowStart] {
+        row.discard();
+        return rowStart;
+    };
     const char16_t separator = options.separator.unicode();
     const bool anyBreak = options.rowEnd == RowEnd::AnyBreak;
     // The length of the row end that starts at this position, 0 when none does.
@@ -118,6 +141,10 @@ void readRows(const Char *data, qsizetype n, Row &row, const Sink &sink, const O
             ++i;
             while (i < n) {
                 const qsizetype quote = findQuote(data, i, n);
+                // Without what follows, an open quote may close later, and a quote at the end may be the first of "".
+                if (!last && quote >= n - 1) {
+                    return unfinished();
+                }
                 if (quote == n) {
                     row.append(data + i, n - i);
                     i = n;
@@ -139,6 +166,10 @@ void readRows(const Char *data, qsizetype n, Row &row, const Sink &sink, const O
         while (end < n && unit(data[end]) != separator && rowEndAt(end) == 0) {
             ++end;
         }
+        // A cell that reaches the end may go on, and a CR there may be the first half of a CR LF.
+        if (!last && (end == n || (end == n - 1 && unit(data[end]) == u'\r'))) {
+            return unfinished();
+        }
         if (end > i) {
             row.append(data + i, end - i);
             atCellStart = false;
@@ -153,12 +184,17 @@ void readRows(const Char *data, qsizetype n, Row &row, const Sink &sink, const O
             row.endRow(sink);
             rowJustEnded = true;
             i += rowEndAt(i);
+            rowStart = i;
         }
+    }
+    if (!last) {
+        return rowJustEnded ? n : unfinished();
     }
     if (!rowJustEnded) {
         row.endCell();
         row.endRow(sink);
     }
+    return n;
 }
 
 template <typename Char>
@@ -203,6 +239,24 @@ void forEachRow(QByteArrayView utf8, const std::function<void(const Utf8Row &row
 {
     Utf8RowBuffers row;
     readRows(utf8.data(), utf8.size(), row, sink, options);
+}
+
+void forEachRow(const NextPiece &next, const std::function<void(const Utf8Row &row)> &sink, const Options &options,
+                qsizetype maxRowBytes)
+{
+    Utf8RowBuffers row;
+    QByteArray pending;
+    bool more = true;
+    while (more) {
+        more = next(pending);
+        const qsizetype read = readRows(pending.constData(), pending.size(), row, sink, options, !more);
+        // Only the unfinished row is kept, moved to the front for the next piece to follow it.
+        pending.remove(0, read);
+        if (pending.size() > maxRowBytes) {
+            throw Failure(u"Una fila del CSV es demasiado larga (más de %1 MB); puede que a una celda le falte la "
+                          u"comilla de cierre"_s.arg(maxRowBytes / (1000 * 1000)));
+        }
+    }
 }
 
 QList<QStringList> parse(const QString &text, const Options &options)

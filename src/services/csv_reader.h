@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -36,6 +37,16 @@ using Utf8Row = std::vector<std::string_view>;
 // The same reading of UTF-8 text, cell for cell, without widening it to UTF-16 first. The bytes are taken as
 // they are: whether they are valid UTF-8 is for the caller to know.
 void forEachRow(QByteArrayView utf8, const std::function<void(const Utf8Row &row)> &sink, const Options &options = {});
+
+// Text that arrives a piece at a time: next appends the following piece to the buffer it is given (which may
+// already hold the start of an unfinished row) and returns false once nothing more follows.
+using NextPiece = std::function<bool(QByteArray &buffer)>;
+// The longest row a reading in pieces holds before it gives up on the text.
+inline constexpr qsizetype kMaxRowBytes = 32LL * 1000 * 1000;
+// The same reading of UTF-8 text handed in pieces: only a piece and the row being read are held at once, whatever
+// the size of the text. Fails with a Spanish message on a row longer than maxRowBytes.
+void forEachRow(const NextPiece &next, const std::function<void(const Utf8Row &row)> &sink, const Options &options = {},
+                qsizetype maxRowBytes = kMaxRowBytes);
 
 // The separator of a file whose first row holds the headings: ";" (what spreadsheets write in locales with a
 // decimal comma) or a tab when the headings hold enough of them for the expected columns, else ",".

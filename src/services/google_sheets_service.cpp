@@ -6,6 +6,7 @@
 #include "core/ulid.h"
 #include "core/worker.h"
 #include "csv_reader.h"
+#include "download_spool.h"
 #include "import_cancelled.h"
 #include "import_progress.h"
 #include "response_file.h"
@@ -94,17 +95,40 @@ QString networkFailureText(QNetworkReply::NetworkError error)
 // What the download holds unread at most before it waits for the window's thread to take it.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
-// Moves what the reply holds to the end of the body, copied once, straight into the body's own room.
-void takeAvailable(QNetworkReply &reply, QByteArray &body)
+// How much of a file is read ahead to find its separator in the headings.
+constexpr qsizetype kHeadingsLookedAt = 1024 * 1024;
+
+const QString kInvalidUtf8 = u"Codificación UTF-8 no válida en el CSV descargado"_s;
+
+// The sheet's text checked as UTF-8 as it is read, its byte-order mark left out. A character the download left
+// unfinished at the very end gives nothing.
+CsvReader::NextPiece checkedUtf8(CsvReader::NextPiece raw)
 {
-    const qint64 available = reply.bytesAvailable();
-    if (available <= 0) {
-        return;
-    }
-    const qsizetype had = body.size();
-    body.resize(had + available);
-    const qint64 read = reply.read(body.data() + had, available);
-    body.resize(had + std::max<qint64>(read, 0));
+    struct State
+    {
+        qsizetype tail = 0; // bytes of a character the last piece left unfinished, at the end of the buffer
+        bool started = false;
+    };
+    auto state = std::make_shared<State>();
+    return [raw = std::move(raw), state](QByteArray &buffer) {
+        const qsizetype from = buffer.size() - state->tail;
+        const bool more = raw(buffer);
+        if (!state->started) {
+            state->started = true;
+            if (buffer.startsWith("\xEF\xBB\xBF")) {
+                buffer.remove(0, 3);
+            }
+        }
+        const Utf8Text::Check check = Utf8Text::check(QByteArrayView(buffer).sliced(std::min(from, buffer.size())));
+        if (!check.valid) {
+            throw Failure(kInvalidUtf8);
+        }
+        state->tail = check.unfinishedTail;
+        if (!more) {
+            buffer.chop(check.unfinishedTail);
+        }
+        return more;
+    };
 }
 
 } // namespace
@@ -183,7 +207,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     // A body past the limit is refused as soon as its announced length or the bytes received show it,
     // before it can exhaust memory. The flag and the body live in this frame, which outlives the reply.
     bool tooLarge = false;
-    QByteArray body;
+    DownloadSpool body;
     QNetworkReply *const live = reply.get();
     const qint64 limit = g_maxDownloadBytes;
     const auto refuse = [live, &tooLarge] {
@@ -194,8 +218,8 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {
             refuse();
-        } else if (length.isValid() && length.toLongLong() > body.capacity()) {
-            body.reserve(length.toLongLong());
+        } else if (length.isValid()) {
+            body.expect(length.toLongLong());
         }
     });
     // Why the download was dropped, when it was: these flags live in this frame too.
@@ -226,7 +250,14 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         });
     }
     // The body is taken piece by piece as it arrives: one copy of a large sheet at the end would hold the window.
-    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body] { takeAvailable(*live, body); });
+    // A large one goes to a temporary file; when that cannot be written the download is given up.
+    bool notKept = false;
+    QObject::connect(live, &QNetworkReply::readyRead, live, [live, &body, &notKept] {
+        if (!body.take(*live)) {
+            notKept = true;
+            live->abort();
+        }
+    });
     QObject::connect(live, &QNetworkReply::downloadProgress, live,
                      [limit, refuse, progress, &receivedSoFar](qint64 received, qint64 total) {
                          receivedSoFar = received;
@@ -252,7 +283,10 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
         throw ImportCancelled();
     }
     if (tooLarge) {
-        throw Failure(u"El CSV descargado es demasiado grande (más de 100 MB)"_s);
+        throw Failure(u"El CSV descargado es demasiado grande (más de 500 MB)"_s);
+    }
+    if (notKept) {
+        throw Failure(body.failure());
     }
     if (tooLong) {
         throw Failure(u"La descarga tardó demasiado y se interrumpió; inténtelo de nuevo más tarde"_s);
@@ -284,17 +318,20 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
     if (contentType.startsWith(u"text/html"_s)) {
         throw Failure(u"Error al descargar CSV"_s);
     }
-    takeAvailable(*reply, body);
+    if (!body.take(*reply)) {
+        throw Failure(body.failure());
+    }
     reply.reset();
+    CsvReader::NextPiece text = body.takeText();
 
     // The file is opened (and given its tables) here first, so the worker's connection finds it ready.
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString path = helper.databasePath();
     // Decoding, reading, comparing and storing a large sheet takes longer than a window may stay frozen.
-    auto store = [body = std::move(body), path, projectId, progress]() mutable {
+    auto store = [text = std::move(text), path, projectId, progress]() mutable {
         const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(path);
-        storeSheet(std::move(body), projectId, connection.get(), progress);
+        storeSheetText(std::move(text), projectId, connection.get(), progress);
     };
     // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
     QCoro::Task<> storing = Worker::run(std::move(store));
@@ -304,17 +341,23 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
 void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
                                      ImportProgress *progress)
 {
+    auto held = std::make_shared<QByteArray>(std::move(body));
+    storeSheetText(
+        [held](QByteArray &buffer) {
+            buffer.append(*held);
+            *held = QByteArray();
+            return false;
+        },
+        projectId, connection, progress);
+}
+
+void GoogleSheetsService::storeSheetText(CsvReader::NextPiece text, const QString &projectId,
+                                         SQLite::Database *connection, ImportProgress *progress)
+{
     report(progress, u"Leyendo respuestas…"_s);
-    // Read as the bytes they are, once they are known to be UTF-8: a text made of a large sheet would take
-    // twice its size again. A character the download left unfinished at the very end gives nothing.
-    const Utf8Text::Check check = Utf8Text::check(body);
-    if (!check.valid) {
-        throw Failure(u"Codificación UTF-8 no válida en el CSV descargado"_s);
-    }
-    body.chop(check.unfinishedTail);
-    const qsizetype mark = body.size() - Utf8Text::withoutByteOrderMark(body).size();
-    body.remove(0, mark);
-    storeResponses(std::move(body), projectId, Reading {}, connection, progress);
+    // Read as the bytes they are, checked as UTF-8 a piece at a time: a text made of a large sheet would take
+    // twice its size again.
+    storeResponses(checkedUtf8(std::move(text)), projectId, Reading {}, connection, progress);
 }
 
 namespace {
@@ -459,12 +502,10 @@ private:
 
 } // namespace
 
-ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString &projectId, const Reading &reading,
-                                                  SQLite::Database *connection, ImportProgress *progress)
+ImportSummary GoogleSheetsService::storeResponses(CsvReader::NextPiece text, const QString &projectId,
+                                                  const Reading &reading, SQLite::Database *connection,
+                                                  ImportProgress *progress)
 {
-    if (utf8.isEmpty()) {
-        throw Failure(u"CSV vacío"_s);
-    }
     SQLite::Database &db = connection != nullptr ? *connection : DatabaseHelper::instance().database();
     // From the stored-times read to the commit no other import stores.
     const std::unique_lock<std::mutex> storing = BulkJob::exclusive();
@@ -545,7 +586,7 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
     };
     try {
         CsvReader::forEachRow(
-            QByteArrayView(utf8),
+            text,
             [&](const CsvReader::Utf8Row &cells) {
                 ++rowNumber;
                 if (rowNumber == 1) {
@@ -635,11 +676,20 @@ ImportSummary GoogleSheetsService::storeResponses(QByteArray utf8, const QString
             reading.csv);
     } catch (const ImportCancelled &) {
         throw;
+    } catch (const Failure &failure) {
+        // Text that is not what it claims to be has no headings worth keeping.
+        if (failure.message() != kInvalidUtf8) {
+            keepHeadingsOfFailedSheet();
+        }
+        throw;
     } catch (...) {
         keepHeadingsOfFailedSheet();
         throw;
     }
-    utf8 = QByteArray();
+    text = nullptr;
+    if (rowNumber == 0) {
+        throw Failure(u"CSV vacío"_s);
+    }
     // Rows were there but not one could be read: a wrong file or a format this reading does not know. Saying
     // that the data was imported would hide it.
     if (summary.dataRows > 0 && summary.unreadable == summary.dataRows) {
@@ -686,13 +736,29 @@ QCoro::Task<ImportSummary> GoogleSheetsService::importSurveysFromFile(QString pa
     helper.database();
     const QString databasePath = helper.databasePath();
     report(progress, u"Leyendo el archivo…"_s);
-    // Reading a file of up to 100 MB, decoding and storing it all take longer than a window may stay frozen.
+    // Reading a file, decoding and storing it all take longer than a window may stay frozen.
     auto store = [path, databasePath, projectId, progress]() {
-        QByteArray text = ResponseFile::utf8Text(ResponseFile::readBytes(path));
+        const ResponseFile::Reader file(path);
+        CsvReader::NextPiece pieces = file.pieces();
+        // The separator is told by the headings, read ahead to the first row end, which the reading then starts with.
+        auto first = std::make_shared<std::optional<QByteArray>>(QByteArray());
+        bool more = true;
+        while (more && !(*first)->contains('\n') && !(*first)->contains('\r')
+               && (*first)->size() < kHeadingsLookedAt) {
+            more = pieces(**first);
+        }
         Reading reading;
-        reading.csv.separator = CsvReader::detectSeparator(QByteArrayView(text));
+        reading.csv.separator = CsvReader::detectSeparator(QByteArrayView(**first));
         reading.timestamps = ResponseTimestampRules::forFiles();
         reading.skipUnreadableRows = true;
+        CsvReader::NextPiece text = [first, more, pieces = std::move(pieces)](QByteArray &buffer) {
+            if (!first->has_value()) {
+                return pieces(buffer);
+            }
+            buffer.append(**first);
+            first->reset();
+            return more;
+        };
         const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openWorkerConnection(databasePath);
         return storeResponses(std::move(text), projectId, reading, connection.get(), progress);
     };

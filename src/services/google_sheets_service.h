@@ -42,8 +42,9 @@ public:
     static constexpr int kMinBytesPerSecond = 1024;
     static void setDownloadLimits(int overallMs, int rateGraceMs, int minBytesPerSecond);
 
-    // The largest sheet a download may bring (tests lower it).
-    static constexpr qint64 kMaxDownloadBytes = 100LL * 1000 * 1000;
+    // The largest sheet a download may bring (tests lower it). A large body waits in a temporary file, not in
+    // memory, and is read from there a piece at a time.
+    static constexpr qint64 kMaxDownloadBytes = 500LL * 1000 * 1000;
     static void setMaxDownloadBytes(qint64 bytes);
 
     // The lower-cased answer of question 1 or 2 (both are asked as yes / don't know / no) as its code 1 to 3.
@@ -56,6 +57,9 @@ public:
     // stores responses.
     static void storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection = nullptr,
                            ImportProgress *progress = nullptr);
+    // The same on a sheet read a piece at a time.
+    static void storeSheetText(CsvReader::NextPiece text, const QString &projectId,
+                               SQLite::Database *connection = nullptr, ImportProgress *progress = nullptr);
 
     // How the rows of a response text are read: the published sheet fails the whole import on a row it
     // cannot use (but a time stamp); a file skips such rows and counts them.
@@ -66,9 +70,10 @@ public:
         bool skipUnreadableRows = false;
     };
     // The steps after decoding, shared by both imports, on the text as UTF-8 (without a byte-order mark at its
-    // start). Fails, storing nothing, when there were rows after the headings but none could be read.
-    static ImportSummary storeResponses(QByteArray utf8, const QString &projectId, const Reading &reading,
-                                        SQLite::Database *connection = nullptr, ImportProgress *progress = nullptr);
+    // start), read a piece at a time. Fails, storing nothing, when there were rows after the headings but none could be read.
+    static ImportSummary storeResponses(CsvReader::NextPiece text, const QString &projectId,
+                                        const Reading &reading, SQLite::Database *connection = nullptr,
+                                        ImportProgress *progress = nullptr);
 
 private:
     static QNetworkAccessManager &network();

@@ -8,6 +8,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,60 @@ QString plural(qint64 count, const QString &one, const QString &many)
 }
 
 const QString kEmpty = u"El archivo está vacío"_s;
+const QString kTooLarge = u"El archivo es demasiado grande (más de 1 GB)"_s;
+
+qint64 g_pieceBytes = ResponseFile::kPieceBytes;
+
+QString cannotRead(const QString &path)
+{
+    return u"No se pudo leer el archivo "_s + quotedInMessage(QFileInfo(path).fileName());
+}
+
+void openToRead(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Failure(u"No se pudo abrir el archivo "_s + quotedInMessage(QFileInfo(file.fileName()).fileName())
+                      + u": puede que otro programa lo tenga abierto o que no tenga permiso para leerlo"_s);
+    }
+}
+
+// Hands the file's bytes from the given offset to take, a piece at a time, until its end or until take says no.
+template <typename Take>
+void readThrough(QFile &file, qint64 from, const Take &take)
+{
+    if (!file.seek(from)) {
+        throw Failure(cannotRead(file.fileName()));
+    }
+    qint64 read = from;
+    for (;;) {
+        const QByteArray piece = file.read(g_pieceBytes);
+        if (file.error() != QFileDevice::NoError) {
+            throw Failure(cannotRead(file.fileName()));
+        }
+        if (piece.isEmpty()) {
+            return;
+        }
+        read += piece.size();
+        // The file grew since it was measured.
+        if (read > ResponseFile::kMaxBytes) {
+            throw Failure(kTooLarge);
+        }
+        if (!take(piece)) {
+            return;
+        }
+    }
+}
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+void appendWindows1252AsUtf8(QByteArray &to, const QByteArray &bytes)
+{
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char byte) { return byte >= 0; });
+    to.append(ascii ? bytes : fromWindows1252(bytes).toUtf8());
+}
 
 bool isUtf16(const QByteArray &bytes)
 {
@@ -66,29 +123,122 @@ QString decodeBytes(const QByteArray &bytes)
 
 namespace ResponseFile {
 
-QByteArray readBytes(const QString &path)
+void setPieceBytes(qint64 bytes)
 {
-    const QFileInfo info(path);
+    g_pieceBytes = bytes;
+}
+
+Reader::Reader(QString path)
+    : m_path(std::move(path))
+{
+    const QFileInfo info(m_path);
     if (!info.exists() || !info.isFile()) {
         throw Failure(u"No se encontró el archivo "_s + quotedInMessage(info.fileName()));
     }
     if (info.size() > kMaxBytes) {
-        throw Failure(u"El archivo es demasiado grande (más de 100 MB)"_s);
+        throw Failure(kTooLarge);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Failure(u"No se pudo abrir el archivo "_s + quotedInMessage(info.fileName())
-                      + u": puede que otro programa lo tenga abierto o que no tenga permiso para leerlo"_s);
+    QFile file(m_path);
+    openToRead(file);
+    const QByteArray head = file.read(6);
+    // Whether the whole text is UTF-8, and whether it holds anything but white space, are known only at its end:
+    // the file is read through once before any row is.
+    bool blank = true;
+    if (isUtf16(head)) {
+        m_encoding = head.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
+        m_skipped = 2;
+        QStringDecoder decoder(m_encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        readThrough(file, m_skipped, [&decoder, &blank](const QByteArray &piece) {
+            const QString text = decoder(piece);
+            if (decoder.hasError()) {
+                throw Failure(u"El archivo dice estar en UTF-16 pero su contenido no lo está"_s);
+            }
+            blank = blank && isBlank(text);
+            return true;
+        });
+    } else {
+        // The mark, then a second one a decoder would also pass over.
+        m_skipped = head.size() - Utf8Text::withoutByteOrderMark(Utf8Text::withoutByteOrderMark(head)).size();
+        bool valid = true;
+        QByteArray carried; // the start of a character the last piece left unfinished
+        readThrough(file, m_skipped, [&](const QByteArray &piece) {
+            carried.append(piece);
+            const Utf8Text::Check check = Utf8Text::check(carried);
+            valid = check.valid;
+            if (valid && blank) {
+                blank = Utf8Text::isBlank(QByteArrayView(carried).chopped(check.unfinishedTail));
+            }
+            carried = carried.right(check.unfinishedTail);
+            return valid;
+        });
+        if (!valid || !carried.isEmpty()) {
+            // Not UTF-8 (an unfinished character at the very end included): Windows-1252 after one mark at most.
+            m_encoding = Encoding::Windows1252;
+            m_skipped = head.size() - Utf8Text::withoutByteOrderMark(head).size();
+            blank = true;
+            readThrough(file, m_skipped, [&blank](const QByteArray &piece) {
+                blank = isBlank(fromWindows1252(piece));
+                return blank;
+            });
+        }
     }
-    // Read up to one byte past the limit, in case the file grew after it was measured.
-    QByteArray bytes = file.read(kMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw Failure(u"No se pudo leer el archivo "_s + quotedInMessage(info.fileName()));
+    if (blank) {
+        throw Failure(kEmpty);
     }
-    if (bytes.size() > kMaxBytes) {
-        throw Failure(u"El archivo es demasiado grande (más de 100 MB)"_s);
+}
+
+CsvReader::NextPiece Reader::pieces() const
+{
+    struct State
+    {
+        QFile file;
+        std::optional<QStringDecoder> utf16;
+        qint64 read = 0;
+        QByteArray raw;
+    };
+    auto state = std::make_shared<State>();
+    state->file.setFileName(m_path);
+    openToRead(state->file);
+    if (!state->file.seek(m_skipped)) {
+        throw Failure(cannotRead(m_path));
     }
-    return bytes;
+    state->read = m_skipped;
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+        state->utf16.emplace(m_encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    }
+    const Encoding encoding = m_encoding;
+    const QString path = m_path;
+    return [state, encoding, path](QByteArray &buffer) {
+        const auto readInto = [&state, &path](char *to) {
+            const qint64 count = state->file.read(to, g_pieceBytes);
+            if (count < 0) {
+                throw Failure(cannotRead(path));
+            }
+            state->read += count;
+            // The file grew since it was measured.
+            if (state->read > kMaxBytes) {
+                throw Failure(kTooLarge);
+            }
+            return count;
+        };
+        if (encoding == Encoding::Utf8) {
+            // Straight into the reader's buffer: no copy of the text is made.
+            const qsizetype had = buffer.size();
+            buffer.resize(had + g_pieceBytes);
+            const qint64 count = readInto(buffer.data() + had);
+            buffer.resize(had + count);
+            return count > 0;
+        }
+        state->raw.resize(g_pieceBytes);
+        const qint64 count = readInto(state->raw.data());
+        state->raw.resize(count);
+        if (state->utf16) {
+            buffer.append(QString((*state->utf16)(state->raw)).toUtf8());
+        } else {
+            appendWindows1252AsUtf8(buffer, state->raw);
+        }
+        return count > 0;
+    };
 }
 
 QString decodeText(const QByteArray &bytes)

@@ -9,6 +9,7 @@
 #include "providers/survey_provider.h"
 #include "services/backups.h"
 #include "services/database_transfer.h"
+#include "services/download_spool.h"
 #include "storage/database_helper.h"
 #include "ui/app/app_routes.h"
 #include "ui/app/button_keys.h"
@@ -103,6 +104,7 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         // What an import, a restore or a backup killed midway left behind (no other copy of the program runs now).
         Backups::removeLeftovers();
         DatabaseTransfer::removeLeftovers();
+        DownloadSpool::removeLeftovers();
         try {
             DatabaseHelper::initializeEngine();
             database.database();
