@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +28,9 @@ struct Import
     double ms = 0;         // from the menu entry to the outcome told, the screens' refresh handled
 };
 
-// Runs the row menu's "update_csv" as the user starts it.
-Import importFromMenu(GuiHarness &harness, const Project &project)
+// Runs the row menu's "update_csv" as the user starts it. With the stalls watched, the event loop turns every
+// millisecond, which costs the import a share of the processor: its time is measured without.
+Import importFromMenu(GuiHarness &harness, const Project &project, bool watchStalls)
 {
     const qsizetype before = harness.messages.size();
     // The row menu's real entry, built before the clock starts.
@@ -38,7 +40,10 @@ Import importFromMenu(GuiHarness &harness, const Project &project)
         std::fprintf(stderr, "no updateCsvAction in the row menu\n");
         std::exit(1);
     }
-    const StallProbe stalls;
+    std::optional<StallProbe> stalls;
+    if (watchStalls) {
+        stalls.emplace();
+    }
     QElapsedTimer clock;
     clock.start();
     update->trigger();
@@ -50,7 +55,7 @@ Import importFromMenu(GuiHarness &harness, const Project &project)
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     // The steps after the message (listeners refreshing) count too.
     settle(300);
-    const double longest = stalls.longestMs();
+    const double longest = stalls ? stalls->longestMs() : 0;
     if (harness.messages.last() != u"Datos actualizados desde CSV"_s) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(harness.messages.last()));
         std::exit(1);
@@ -70,16 +75,21 @@ int main(int argc, char *argv[])
     const QString url = QString::fromUtf8(argv[1]);
     const int runs = intArgument(argc, argv, 2, 5);
     for (int r = 0; r < runs; ++r) {
-        GuiHarness harness;
-        Project project = sampleProject(u"Curso"_s);
-        project.csvUrl = url;
-        harness.projects->addProject(project);
-        QCoreApplication::processEvents();
-        const Import first = importFromMenu(harness, project);
-        const Import again = importFromMenu(harness, project);
-        std::printf("gap %.1f\nsync %.1f\n", first.longestGap, first.ms);
-        std::printf("gap_again %.1f\nsync_again %.1f\n", again.longestGap, again.ms);
-        std::fflush(stdout);
+        for (const bool watchStalls : {true, false}) {
+            GuiHarness harness;
+            Project project = sampleProject(u"Curso"_s);
+            project.csvUrl = url;
+            harness.projects->addProject(project);
+            QCoreApplication::processEvents();
+            const Import first = importFromMenu(harness, project, watchStalls);
+            const Import again = importFromMenu(harness, project, watchStalls);
+            if (watchStalls) {
+                std::printf("gap %.1f\ngap_again %.1f\n", first.longestGap, again.longestGap);
+            } else {
+                std::printf("sync %.1f\nsync_again %.1f\n", first.ms, again.ms);
+            }
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

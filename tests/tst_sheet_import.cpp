@@ -377,6 +377,22 @@ private Q_SLOTS:
         QCOMPARE(stored().size(), 28);
     }
 
+    // The import writes its rows without the engine looking up their project for each one: a project that is
+    // gone (deleted while its sheet downloaded) gets nothing, and no survey is left without its project.
+    void aProjectThatIsGoneGetsNothing()
+    {
+        const QString gone = Ulid::generate();
+        const auto failure = failureOf([&] {
+            GoogleSheetsService::storeSheet(sheet("1/1/2024 10:00:00,Sí,Sí,Muy buena,a,b\r\n"), gone);
+        });
+        QVERIFY2(failure, "surveys were stored for a project that does not exist");
+        QCOMPARE(failure->message(), u"El proyecto ya no existe"_s);
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        QCOMPARE(db.execAndGet("SELECT count(*) FROM surveys").getInt(), 0);
+        // The connection that imported checks parents again afterwards.
+        QCOMPARE(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    }
+
     // A sheet larger than what stays in memory waits in a temporary file and is read back a piece at a time:
     // pieces that end inside a character or a row give the same surveys, and the file is gone afterwards, whether
     // the import succeeded or failed. One the program can't write is refused, nothing stored.

@@ -558,6 +558,7 @@ ImportSummary GoogleSheetsService::storeResponses(CsvReader::NextPiece text, con
     // every one of them back, and no list of the whole sheet is ever built. The transaction starts with the
     // first new row, after the backup of the file as it was.
     std::optional<DatabaseHelper::ChangesHeldInMemory> held;
+    std::optional<DatabaseHelper::ParentChecksOff> unchecked;
     std::optional<SQLite::Transaction> transaction;
     std::optional<DatabaseHelper::SurveyInserter> inserter;
     std::optional<GroupStore::Inserter> groupInserter;
@@ -575,6 +576,7 @@ ImportSummary GoogleSheetsService::storeResponses(CsvReader::NextPiece text, con
         inserter.reset();
         groupInserter.reset();
         transaction.reset();
+        unchecked.reset();
         held.reset();
         try {
             SQLite::Transaction own(db);
@@ -654,7 +656,13 @@ ImportSummary GoogleSheetsService::storeResponses(CsvReader::NextPiece text, con
                     if (!transaction) {
                         Backups::backUpBeforeImport(db);
                         held.emplace(db);
-                        transaction.emplace(db);
+                        // Every row is made here for this project, so the engine's look-up of its project for each
+                        // one is left out; with the file held for writing from the start, the project stays.
+                        unchecked.emplace(db);
+                        transaction.emplace(db, SQLite::TransactionBehavior::IMMEDIATE);
+                        if (!DatabaseHelper::readProject(db, projectId)) {
+                            throw Failure(u"El proyecto ya no existe"_s);
+                        }
                         inserter.emplace(db);
                         if (groups && groups->any()) {
                             groupInserter.emplace(db);

@@ -115,6 +115,9 @@ StorageHost &DatabaseHelper::host() const
 void DatabaseHelper::initializeEngine()
 {
     setLibraryFailureWording(&describeEngineFailure);
+    // The engine's count of its own memory takes a lock on every allocation of every connection; nothing here
+    // reads it. Refused, and harmless, once the engine has started.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (sqlite3_initialize() != SQLITE_OK || sqlite3_libversion_number() < 3026000) {
         throw Failure(u"No se pudo iniciar el motor de base de datos"_s);
     }
@@ -173,15 +176,16 @@ void DatabaseHelper::createSchema(SQLite::Database &db, int version)
 std::unique_ptr<SQLite::Database> DatabaseHelper::openWorkerConnection(const QString &path)
 {
     // The engine's own cache size: a long read reuses its pages rather than taking fresh memory for each one.
-    // A bulk write makes room for its changes with ChangesHeldInMemory.
-    return openConnection(path, SQLite::OPEN_READWRITE);
+    // A bulk write makes room for its changes with ChangesHeldInMemory. Only the thread that opened it uses it,
+    // so the engine's lock around every call is left out.
+    return openConnection(path, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
 DatabaseHelper::ChangesHeldInMemory::ChangesHeldInMemory(SQLite::Database &db)
     : m_db(db)
     , m_cacheSize(db.execAndGet("PRAGMA cache_size").getInt64())
 {
-    m_db.exec("PRAGMA cache_size = -262144");
+    m_db.exec("PRAGMA cache_size = -" + std::to_string(kHeldKiB));
 }
 
 DatabaseHelper::ChangesHeldInMemory::~ChangesHeldInMemory()
@@ -190,6 +194,21 @@ DatabaseHelper::ChangesHeldInMemory::~ChangesHeldInMemory()
         m_db.exec("PRAGMA cache_size = " + std::to_string(m_cacheSize));
     } catch (const std::exception &) {
         // The connection keeps the larger cache; nothing is lost.
+    }
+}
+
+DatabaseHelper::ParentChecksOff::ParentChecksOff(SQLite::Database &db)
+    : m_db(db)
+{
+    m_db.exec("PRAGMA foreign_keys=OFF");
+}
+
+DatabaseHelper::ParentChecksOff::~ParentChecksOff()
+{
+    try {
+        m_db.exec("PRAGMA foreign_keys=ON");
+    } catch (const std::exception &) {
+        // Only a worker's own connection is used this way, and it is closed after its job.
     }
 }
 

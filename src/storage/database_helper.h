@@ -150,13 +150,15 @@ public:
     // A second connection to the program's file, for bulk writes on a worker thread (the file must already
     // have been opened by database(), so its tables are there).
     static std::unique_ptr<SQLite::Database> openWorkerConnection(const QString &path);
-    // While it lives, a connection's transaction keeps its changed pages in memory (up to a quarter of a
-    // gigabyte) rather than spilling them to the file before the commit: spilling takes the exclusive lock,
-    // which would keep the window's connection from reading until the commit. Made before the transaction
-    // starts; the cache is given back to its former size when it goes, after the commit.
+    // While it lives, a connection's transaction keeps its changed pages in memory (up to 64 MiB, the changes of
+    // about 150,000 surveys) rather than spilling them to the file before the commit: spilling takes the
+    // exclusive lock, which keeps other connections from reading until the commit. Larger changes (a study of a
+    // million responses) do spill, so that an import's memory stays bounded whatever its size. Made before the
+    // transaction starts; the cache is given back to its former size when it goes, after the commit.
     class ChangesHeldInMemory
     {
     public:
+        static constexpr int kHeldKiB = 64 * 1024;
         explicit ChangesHeldInMemory(SQLite::Database &db);
         ~ChangesHeldInMemory();
         Q_DISABLE_COPY_MOVE(ChangesHeldInMemory)
@@ -164,6 +166,19 @@ public:
     private:
         SQLite::Database &m_db;
         qint64 m_cacheSize;
+    };
+    // While it lives, the connection's writes skip the engine's look-up of each new row's project and survey: for
+    // an import that has checked them itself, inside a transaction that holds the file for writing, so that they
+    // cannot go meanwhile. Made before the transaction starts; checking is back on when it goes, after the commit.
+    class ParentChecksOff
+    {
+    public:
+        explicit ParentChecksOff(SQLite::Database &db);
+        ~ParentChecksOff();
+        Q_DISABLE_COPY_MOVE(ParentChecksOff)
+
+    private:
+        SQLite::Database &m_db;
     };
     // The same for reads on a worker thread: no large cache, so nothing is held after the read.
     static std::unique_ptr<SQLite::Database> openReadConnection(const QString &path);
