@@ -78,28 +78,12 @@ StoredProject storeSheetProject(FakePlatform &platform, const QString &name, int
     return stored;
 }
 
-// The process's peak memory so far in MiB (Linux only; -1 elsewhere).
-double peakMiB()
-{
-#ifdef Q_OS_LINUX
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:")) {
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            }
-        }
-    }
-#endif
-    return -1;
-}
-
 // The workbook of a very large project, from the stored surveys to its bytes.
 int workbook(int surveys, int repeats)
 {
     FakePlatform platform;
     const StoredProject stored = storeSheetProject(platform, u"Encuesta nacional"_s, surveys);
-    const double before = peakMiB();
+    const double before = peakMemoryMiB();
     std::vector<double> writeMs;
     std::vector<double> cpuMs;
     qsizetype bytes = 0;
@@ -112,7 +96,7 @@ int workbook(int surveys, int repeats)
     std::printf("read %6d surveys:          %9.1f ms\n", surveys, stored.readMs);
     std::printf("xlsx %.1f\nxlsx_cpu %.1f\n", median(writeMs), median(cpuMs));
     std::printf("Excel workbook:               %9.1f ms, %.1f MiB\n", median(writeMs), double(bytes) / (1024 * 1024));
-    std::printf("xlsx_peak_before %.1f\nxlsx_peak_after %.1f\n", before, peakMiB());
+    std::printf("xlsx_peak_before %.1f\nxlsx_peak_after %.1f\n", before, peakMemoryMiB());
     DatabaseHelper::instance().close();
     DatabaseHelper::instance().setHost(nullptr);
     return 0;
