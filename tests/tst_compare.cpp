@@ -432,6 +432,7 @@ private Q_SLOTS:
         row("UTC, before desde", "2024-02-29T09:00:00.000Z", false, false, true);
         row("offset of four days", "2024-03-18T09:00:00+96:00", true, true, true);
         row("hour 25 into hasta", "2024-03-14T25:00:00.000", false, true, false);
+        row("minute 60 into hasta", "2024-03-14T23:60:00.000", false, true, false);
         row("30 February", "2024-02-30T10:00:00.000", true, true, true);
         row("day 99, months before", "2023-12-99T00:00:00", true, true, true);
         row("month 15, a year before", "2023-15-05T10:00:00", true, true, true);
@@ -441,6 +442,7 @@ private Q_SLOTS:
         row("five-digit year", "02024-03-10T12:00:00", true, true, true);
         row("day 00, after hasta", "2024-04-00T12:00:00", false, true, false);
         row("not a time", "2024-03-10Tsoon", false, false, false);
+        row("letters in the fraction", "2024-03-10T12:00:00.000abc", false, false, false);
         row("empty", "", false, false, false);
         row("blob", "2024-03-10T12:00:00.000", true, true, true, 2, true);
         row("without ISI", "2024-03-10T12:00:00.000", true, true, true, 0);

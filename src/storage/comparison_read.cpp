@@ -174,18 +174,20 @@ private:
         return time && m_item.includes(localTimeKey(*time));
     }
 
-    // "THH:mm:ss.fff", with three fraction digits more or not, each field within its range.
+    // "THH:mm:ss.fff", with three fraction digits more or not, each field within its range. Written out position
+    // by position: it runs for every row of the days.
     static bool plainTimeOfDay(std::string_view text)
     {
-        // '0' stands for any digit.
-        static constexpr std::string_view kForm = "T00:00:00.000000";
-        for (size_t i = 10; i < text.size(); ++i) {
-            const char form = kForm[i - 10];
-            if (form == '0' ? !isDigit(text[i]) : text[i] != form) {
-                return false;
-            }
+        const char *t = text.data();
+        const auto digit = [t](size_t at) { return isDigit(t[at]); };
+        if (t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != '.' || !digit(11) || !digit(12) || !digit(14)
+            || !digit(15) || !digit(17) || !digit(18) || !digit(20) || !digit(21) || !digit(22)) {
+            return false;
         }
-        return (text[11] < '2' || (text[11] == '2' && text[12] <= '3')) && text[14] <= '5' && text[17] <= '5';
+        if (text.size() == 26 && (!digit(23) || !digit(24) || !digit(25))) {
+            return false;
+        }
+        return (t[11] < '2' || (t[11] == '2' && t[12] <= '3')) && t[14] <= '5' && t[17] <= '5';
     }
 
     Day placeDay(std::string_view day) const
