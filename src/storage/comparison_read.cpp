@@ -42,7 +42,8 @@ constexpr int kDaysAfterMonth = 110;
 // after (month 99 and the days after it).
 constexpr int kYearsBefore = 10;
 constexpr int kYearsAfter = 1;
-// Days of four-digit years far from both ends, so that every text above holds its year in four digits.
+// Days far enough from the ends of the four-digit years that every year looked at above has four digits, and no
+// longer year can be read into them; days beyond are read one by one.
 constexpr int kFirstPlainYear = 1100;
 constexpr int kLastPlainYear = 9900;
 
