@@ -402,6 +402,91 @@ private Q_SLOTS:
         QCOMPARE(later.count(1), 0);
     }
 
+    // Which stored times an item's days take, however a time is written: the program's own form at the first and
+    // last instants of the days, the forms other tools write, fields that carry over into the days from far
+    // outside them, texts that are no time. Over the index and, for a file without it, read one by one.
+    void periodTimes_data()
+    {
+        QTest::addColumn<QByteArray>("created");
+        QTest::addColumn<bool>("blob");
+        QTest::addColumn<int>("isi"); // 0: none
+        // Desde 01/03/2024 · Hasta 15/03/2024, Desde alone, Hasta alone.
+        QTest::addColumn<bool>("inBoth");
+        QTest::addColumn<bool>("inDesde");
+        QTest::addColumn<bool>("inHasta");
+        const auto row = [](const char *name, const char *created, bool both, bool desde, bool hasta, int isi = 2,
+                            bool blob = false) {
+            QTest::newRow(name) << QByteArray(created) << blob << isi << both << desde << hasta;
+        };
+        row("desde midnight", "2024-03-01T00:00:00.000", false, false, true);
+        row("desde midnight, six digits", "2024-03-01T00:00:00.000000", false, false, true);
+        row("first millisecond", "2024-03-01T00:00:00.001", true, true, true);
+        row("first microsecond", "2024-03-01T00:00:00.000001", true, true, true);
+        row("last microsecond before desde", "2024-02-29T23:59:59.999999", false, false, true);
+        row("last microsecond before hasta", "2024-03-14T23:59:59.999999", true, true, true);
+        row("hasta midnight", "2024-03-15T00:00:00.000", false, true, false);
+        row("space, no fraction", "2024-03-10 12:00:00", true, true, true);
+        row("space, at hasta", "2024-03-15 00:00", false, true, false);
+        // Local days: true in every time zone.
+        row("UTC, after desde", "2024-03-01T13:00:00.000Z", true, true, true);
+        row("UTC, before desde", "2024-02-29T09:00:00.000Z", false, false, true);
+        row("offset of four days", "2024-03-18T09:00:00+96:00", true, true, true);
+        row("hour 25 into hasta", "2024-03-14T25:00:00.000", false, true, false);
+        row("minute 60 into hasta", "2024-03-14T23:60:00.000", false, true, false);
+        row("30 February", "2024-02-30T10:00:00.000", true, true, true);
+        row("day 99, months before", "2023-12-99T00:00:00", true, true, true);
+        row("month 15, a year before", "2023-15-05T10:00:00", true, true, true);
+        row("month 99, eight years before", "2016-99-05T00:00:00", true, true, true);
+        row("no hyphens", "20240310T1200", true, true, true);
+        row("signed year", "+002024-03-10T12:00:00", true, true, true);
+        row("five-digit year", "02024-03-10T12:00:00", true, true, true);
+        row("day 00, after hasta", "2024-04-00T12:00:00", false, true, false);
+        row("not a time", "2024-03-10Tsoon", false, false, false);
+        row("letters in the fraction", "2024-03-10T12:00:00.000abc", false, false, false);
+        row("empty", "", false, false, false);
+        row("blob", "2024-03-10T12:00:00.000", true, true, true, 2, true);
+        row("without ISI", "2024-03-10T12:00:00.000", true, true, true, 0);
+        row("without ISI, month 15", "2023-15-05T10:00:00", true, true, true, 0);
+    }
+
+    void periodTimes()
+    {
+        QFETCH(QByteArray, created);
+        QFETCH(bool, blob);
+        QFETCH(int, isi);
+        QFETCH(bool, inBoth);
+        QFETCH(bool, inDesde);
+        QFETCH(bool, inHasta);
+        SQLite::Database &db = DatabaseHelper::instance().database();
+        SQLite::Statement insert(db, "INSERT INTO surveys (id, createdAt, projectId, question1, question2, question3, "
+                                     "isi, origin) VALUES ('s', ?1, ?2, 1, 1, 1, ?3, 'csv')");
+        if (blob) {
+            insert.bind(1, created.constData(), int(created.size()));
+        } else {
+            insert.bind(1, created.toStdString());
+        }
+        insert.bind(2, empty.id.toStdString());
+        if (isi > 0) {
+            insert.bind(3, isi);
+        }
+        insert.exec();
+        const QDate desde(2024, 3, 1);
+        const QDate hasta(2024, 3, 15);
+        const QList<std::pair<ComparisonItem, bool>> items {{{empty.id, empty.name, desde, hasta}, inBoth},
+                                                            {{empty.id, empty.name, desde, {}}, inDesde},
+                                                            {{empty.id, empty.name, {}, hasta}, inHasta}};
+        for (const bool indexed : {true, false}) {
+            if (!indexed) {
+                db.exec(std::string("DROP INDEX ") + ComparisonRead::kIndexName);
+            }
+            for (const auto &[item, included] : items) {
+                const IsiDistribution d = ComparisonRead::readItem(db, item);
+                QVERIFY2(d.total == (included ? 1 : 0), qPrintable(item.periodText()));
+                QCOMPARE(d.count(isi), included && isi > 0 ? 1 : 0);
+            }
+        }
+    }
+
     // At the smallest window the cards go one under another and nothing is cut.
     // Many projects: the dialog stays inside the window, the list scrolls within it, the buttons stay in view.
     void chooserOfManyProjectsFitsTheWindow()

@@ -17,7 +17,8 @@ inline constexpr const char *kIndexName = "surveys_isi_projectId";
 void ensureIndex(SQLite::Database &db);
 
 IsiDistribution readItem(SQLite::Database &db, const ComparisonItem &item);
-// Every item over one connection of its own to the file at path (for a worker thread), one read each.
+// Every item over one connection of its own to the file at path (for a worker thread, which alone may use it),
+// all in one read transaction.
 QList<ComparedItem> readItems(const QString &path, const QList<ComparisonItem> &items);
 
 } // namespace ComparisonRead
