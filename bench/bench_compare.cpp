@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -112,13 +113,9 @@ void requireSameFigures(const Comparison &comparison, const QList<IsiDistributio
     }
 }
 
-// The comparison against the engine's counts, whole projects and over date ranges, alternating so that a
-// loaded machine weighs on both alike.
-int countsMode(int argc, char *argv[])
+// Four projects of `count` surveys each, as items of a comparison of whole projects and of one over date ranges.
+std::pair<QList<ComparisonItem>, QList<ComparisonItem>> storeProjects(GuiHarness &h, int count)
 {
-    const int count = intArgument(argc, argv, 2, 100000);
-    const int repeats = std::max(1, intArgument(argc, argv, 3, 5));
-    GuiHarness h;
     QList<ComparisonItem> whole;
     QList<ComparisonItem> periods;
     for (int p = 0; p < 4; ++p) {
@@ -130,6 +127,19 @@ int countsMode(int argc, char *argv[])
         whole.append(ComparisonItem {project.id, project.name, {}, {}});
         periods.append(ComparisonItem {project.id, project.name, QDate(2022, 1, 1), QDate(2023, 7, 1)});
     }
+    return {whole, periods};
+}
+
+// The comparison against the engine's counts, whole projects and over date ranges, alternating so that a
+// loaded machine weighs on both alike.
+int countsMode(int argc, char *argv[])
+{
+    const int count = intArgument(argc, argv, 2, 100000);
+    const int repeats = std::max(1, intArgument(argc, argv, 3, 5));
+    GuiHarness h;
+    const auto projects = storeProjects(h, count);
+    const QList<ComparisonItem> &whole = projects.first;
+    const QList<ComparisonItem> &periods = projects.second;
     const QString path = DatabaseHelper::instance().databasePath();
     // Once each before timing: the file's pages in the system's cache for both, and the figures checked equal.
     requireSameFigures(compareFigures(whole), engineCounts(path, whole));
@@ -158,17 +168,9 @@ int main(int argc, char *argv[])
 
     GuiHarness h;
     h.app->resize(1100, 800);
-    QList<ComparisonItem> whole;
-    QList<ComparisonItem> periods;
-    for (int p = 0; p < 4; ++p) {
-        const Project project = sampleProject(u"Bench "_s + QString::number(p + 1));
-        h.projects->addProject(project);
-        const QList<Survey> surveys = spreadSurveys(project.id, count, p * 7);
-        DatabaseHelper::instance().runTransaction(
-            [&surveys](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, surveys); });
-        whole.append(ComparisonItem {project.id, project.name, {}, {}});
-        periods.append(ComparisonItem {project.id, project.name, QDate(2022, 1, 1), QDate(2023, 7, 1)});
-    }
+    const auto projects = storeProjects(h, count);
+    const QList<ComparisonItem> &whole = projects.first;
+    const QList<ComparisonItem> &periods = projects.second;
     std::printf("4 projects of %d surveys, repeats: %d (median shown)\n", count, repeats);
 
     std::vector<double> wholeMs, periodMs, readMs, screenMs;
