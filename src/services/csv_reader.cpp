@@ -3,6 +3,8 @@
 #include "core/failure.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -239,6 +241,20 @@ void forEachRow(QByteArrayView utf8, const std::function<void(const Utf8Row &row
 {
     Utf8RowBuffers row;
     readRows(utf8.data(), utf8.size(), row, sink, options);
+}
+
+NextPiece wholeText(QByteArray text)
+{
+    auto held = std::make_shared<QByteArray>(std::move(text));
+    return [held](QByteArray &buffer) {
+        if (buffer.isEmpty()) {
+            buffer.swap(*held);
+        } else {
+            buffer.append(*held);
+        }
+        *held = QByteArray();
+        return false;
+    };
 }
 
 void forEachRow(const NextPiece &next, const std::function<void(const Utf8Row &row)> &sink, const Options &options,

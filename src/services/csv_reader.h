@@ -41,6 +41,8 @@ void forEachRow(QByteArrayView utf8, const std::function<void(const Utf8Row &row
 // Text that arrives a piece at a time: next appends the following piece to the buffer it is given (which may
 // already hold the start of an unfinished row) and returns false once nothing more follows.
 using NextPiece = std::function<bool(QByteArray &buffer)>;
+// A text already held whole, handed on as its one piece.
+NextPiece wholeText(QByteArray text);
 // The longest row a reading in pieces holds before it gives up on the text.
 inline constexpr qsizetype kMaxRowBytes = 32LL * 1000 * 1000;
 // The same reading of UTF-8 text handed in pieces: only a piece and the row being read are held at once, whatever

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -135,18 +136,8 @@ CsvReader::NextPiece DownloadSpool::takeText()
 {
     if (!m_file) {
         // All of it at once: it is small, and already in memory.
-        auto held = std::make_shared<QByteArray>(std::move(m_held));
-        m_held = QByteArray();
         m_size = 0;
-        return [held](QByteArray &buffer) {
-            if (buffer.isEmpty()) {
-                buffer.swap(*held);
-            } else {
-                buffer.append(*held);
-            }
-            *held = QByteArray();
-            return false;
-        };
+        return CsvReader::wholeText(std::exchange(m_held, QByteArray()));
     }
     // Written out before another thread reads it.
     const bool flushed = m_writer->flush();

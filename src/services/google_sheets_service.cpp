@@ -341,14 +341,7 @@ QCoro::Task<> GoogleSheetsService::importSurveysFromCSV(QString url, QString pro
 void GoogleSheetsService::storeSheet(QByteArray body, const QString &projectId, SQLite::Database *connection,
                                      ImportProgress *progress)
 {
-    auto held = std::make_shared<QByteArray>(std::move(body));
-    storeSheetText(
-        [held](QByteArray &buffer) {
-            buffer.append(*held);
-            *held = QByteArray();
-            return false;
-        },
-        projectId, connection, progress);
+    storeSheetText(CsvReader::wholeText(std::move(body)), projectId, connection, progress);
 }
 
 void GoogleSheetsService::storeSheetText(CsvReader::NextPiece text, const QString &projectId,
