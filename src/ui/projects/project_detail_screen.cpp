@@ -22,6 +22,7 @@
 #include "ui/widgets/isi_distribution_widget.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
+#include "ui/widgets/uniform_list_view.h"
 #include "ui/widgets/widgets.h"
 
 #include <QAction>
@@ -32,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -157,7 +157,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_section(new QStackedWidget)
     , m_filterChip(new QFrame)
     , m_filterSummary(new QLabel)
-    , m_list(new QListView)
+    , m_list(new UniformListView)
     , m_model(new SurveyListModel(this))
     , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s))
     , m_scroll(new QScrollArea)
@@ -231,9 +231,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     m_list->setObjectName(u"surveyList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SurveyDelegate(m_list));
-    m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
