@@ -547,20 +547,20 @@ QCoro::Task<> ProjectDetailScreen::loadFieldInfo()
 {
     QPointer<ProjectDetailScreen> self(this);
     std::shared_ptr<std::atomic_bool> stale = m_readStale;
-    std::optional<GroupBreakdown::ProjectGroups> read;
+    std::optional<QList<GroupFieldInfo>> fields;
     try {
-        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading = GroupBreakdown::readInBackground(
+        QCoro::Task<std::optional<QList<GroupFieldInfo>>> reading = GroupBreakdown::readFieldsInBackground(
             m_argument.id, [stale] { return stale && stale->load(); });
-        read = co_await reading;
+        fields = co_await reading;
     } catch (...) {
         // The choice stays empty; choosing a field reads again and says what failed.
         co_return;
     }
     // A breakdown read meanwhile has set the fields already.
-    if (!self || !read || (stale && stale->load()) || self->m_groups) {
+    if (!self || !fields || (stale && stale->load()) || self->m_groups) {
         co_return;
     }
-    self->m_breakdownPanel->setFields(read->fields);
+    self->m_breakdownPanel->setFields(*fields);
 }
 
 void ProjectDetailScreen::showGroups()
