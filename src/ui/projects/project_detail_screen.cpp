@@ -1,6 +1,7 @@
 #include "project_detail_screen.h"
 
 #include "core/failure.h"
+#include "core/freed_memory.h"
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
@@ -352,6 +353,12 @@ ProjectDetailScreen::~ProjectDetailScreen()
     if (m_readStale) {
         *m_readStale = true;
     }
+    if (m_groupsReadStale) {
+        *m_groupsReadStale = true;
+    }
+    // A large project's surveys are most of the memory the program holds: once they and the rest of the screen
+    // are gone, the process gives the memory back instead of keeping it for later.
+    FreedMemory::giveBackSoon();
 }
 
 void ProjectDetailScreen::refresh()
