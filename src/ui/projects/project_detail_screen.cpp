@@ -247,6 +247,14 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(8);
+    // The column is in its place in the screen before it is filled: a widget put into a tree takes on its style,
+    // with everything under it (a pass over every widget of the subtree, the window's style sheet applied), so a
+    // column filled first and then put in place would be passed over once more for every level above it.
+    m_scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_scroll, 1);
     column->addWidget(m_isgPanel);
     column->addWidget(m_countPanel);
     column->addWidget(m_contradictoryPanel);
@@ -288,7 +296,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
     connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
         if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
             scroll->ensureWidgetVisible(now, 0, 0);
@@ -302,10 +309,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
             m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + 4);
         }
     });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(scroll, 1);
     // The floating button stands on a band of its own under the scrolling column, so however the column and the
     // list are scrolled, their last rows end above it instead of under it.
     auto *bottomBand = new QWidget;
