@@ -437,6 +437,42 @@ private Q_SLOTS:
         QVERIFY(fields[1].freeText);
     }
 
+    void fieldsReadAloneAsTheWholeReadFindsThem()
+    {
+        // A field of two values that some surveys lack, one of free text, one of thirty values that some lack (one
+        // value too many with "(sin dato)"), and one that no survey has.
+        for (int i = 0; i < 40; ++i) {
+            GroupValues values;
+            if (i % 4 != 0) {
+                values << GroupValue {u"Sexo"_s, i % 2 == 1 ? u"F"_s : u"M"_s};
+            }
+            values << GroupValue {u"Comentario"_s, u"texto "_s + QString::number(i)};
+            if (i < 35) {
+                values << GroupValue {u"Grupo"_s, QString::number(i % 30)};
+            }
+            db().insertSurvey(sampleSurvey(m_project.id), values);
+        }
+        GroupStore::addFields(db().database(), m_project.id, {u"Aula"_s});
+        const std::optional<GroupBreakdown::ProjectGroups> whole =
+            runSync(GroupBreakdown::readInBackground(m_project.id, {}));
+        const std::optional<QList<GroupFieldInfo>> alone =
+            runSync(GroupBreakdown::readFieldsInBackground(m_project.id, {}));
+        QVERIFY(whole && alone);
+        const auto described = [](const QList<GroupFieldInfo> &fields) {
+            QStringList lines;
+            for (const GroupFieldInfo &field : fields) {
+                lines << field.name + (field.freeText ? u": texto libre"_s : u": "_s + field.values.join(u'|'));
+            }
+            return lines;
+        };
+        const QStringList expected {u"Comentario: texto libre"_s, u"Grupo: texto libre"_s,
+                                    u"Sexo: F|M|(sin dato)"_s, u"Aula: (sin dato)"_s};
+        QCOMPARE(described(whole->fields), expected);
+        QCOMPARE(described(*alone), expected);
+        // A read no longer wanted gives nothing.
+        QVERIFY(!runSync(GroupBreakdown::readFieldsInBackground(m_project.id, [] { return true; })).has_value());
+    }
+
     void storedFormReadsBack_data()
     {
         QTest::addColumn<QString>("value");

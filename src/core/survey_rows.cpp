@@ -53,7 +53,10 @@ QString SurveyRows::id(const SurveyRow &row) const
 
 void SurveyRows::finish()
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SurveyRow &a, const SurveyRow &b) { return a.timeKey < b.timeKey; });
+    const auto earlier = [](const SurveyRow &a, const SurveyRow &b) { return a.timeKey < b.timeKey; };
+    // Surveys are mostly stored in the order they were answered: a sort would only take memory and time.
+    if (!std::is_sorted(rows.begin(), rows.end(), earlier)) {
+        std::stable_sort(rows.begin(), rows.end(), earlier);
+    }
     distribution = isiDistributionFromCounts(distribution.counts, distribution.total);
 }

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -52,9 +53,78 @@ void sortValues(QStringList &values)
     });
 }
 
-QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::vector<GroupStore::GroupRow> &rows)
+namespace {
+
+// What each field holds, learnt from the surveys' stored values one survey at a time: each stored form is read
+// once for every field.
+class FieldTally
 {
-    // One pass over the rows for every field: each row's stored form is read once.
+public:
+    explicit FieldTally(const QStringList &fieldNames)
+        : m_names(fieldNames)
+        , m_seen(size_t(fieldNames.size()))
+        , m_found(m_seen.size())
+        , m_open(m_seen.size())
+    {
+        for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+            m_seen[size_t(i)].key = fieldNames[i].toStdString();
+        }
+    }
+
+    void add(std::string_view encoded)
+    {
+        std::fill(m_found.begin(), m_found.end(), 0);
+        GroupData::forEachEncoded(encoded, [&](const std::string &name, const std::string &value) {
+            for (size_t i = 0; i < m_seen.size(); ++i) {
+                Seen &seen = m_seen[i];
+                if (seen.key != name) {
+                    continue;
+                }
+                m_found[i] = 1;
+                if (!seen.freeText && seen.values.insert(value).second
+                    && int(seen.values.size()) > GroupData::kMaxBreakdownValues) {
+                    seen.freeText = true;
+                    seen.values.clear();
+                    --m_open;
+                }
+                break;
+            }
+        });
+        for (size_t i = 0; i < m_seen.size(); ++i) {
+            m_seen[i].missing = m_seen[i].missing || m_found[i] == 0;
+        }
+    }
+
+    // Every field is free text: no further survey changes what is known.
+    bool settled() const { return m_open == 0; }
+
+    QList<GroupFieldInfo> fields() const
+    {
+        const QString missing = GroupData::missingValue();
+        QList<GroupFieldInfo> fields;
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const Seen &s = m_seen[size_t(i)];
+            GroupFieldInfo info;
+            info.name = m_names[i];
+            // A survey without a value counts as one more value, "(sin dato)", unless some survey holds that text.
+            const size_t distinct =
+                s.values.size() + (s.missing && s.values.count(missing.toStdString()) == 0 ? 1 : 0);
+            info.freeText = s.freeText || int(distinct) > GroupData::kMaxBreakdownValues;
+            if (!info.freeText) {
+                for (const std::string &text : s.values) {
+                    info.values << QString::fromStdString(text);
+                }
+                if (s.missing && !info.values.contains(missing)) {
+                    info.values << missing;
+                }
+                sortValues(info.values);
+            }
+            fields << info;
+        }
+        return fields;
+    }
+
+private:
     struct Seen
     {
         std::string key;
@@ -62,57 +132,24 @@ QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::v
         bool freeText = false;
         bool missing = false;
     };
-    std::vector<Seen> seen(size_t(fieldNames.size()));
-    for (qsizetype i = 0; i < fieldNames.size(); ++i) {
-        seen[size_t(i)].key = fieldNames[i].toStdString();
-    }
-    std::vector<char> found(seen.size());
-    size_t open = seen.size();
+    QStringList m_names;
+    std::vector<Seen> m_seen;
+    std::vector<char> m_found;
+    size_t m_open;
+};
+
+} // namespace
+
+QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::vector<GroupStore::GroupRow> &rows)
+{
+    FieldTally tally(fieldNames);
     for (const GroupStore::GroupRow &row : rows) {
-        if (open == 0) {
+        if (tally.settled()) {
             break;
         }
-        std::fill(found.begin(), found.end(), 0);
-        GroupData::forEachEncoded(row.encoded, [&](const std::string &name, const std::string &value) {
-            for (size_t i = 0; i < seen.size(); ++i) {
-                if (seen[i].key != name) {
-                    continue;
-                }
-                found[i] = 1;
-                if (!seen[i].freeText && seen[i].values.insert(value).second
-                    && int(seen[i].values.size()) > GroupData::kMaxBreakdownValues) {
-                    seen[i].freeText = true;
-                    seen[i].values.clear();
-                    --open;
-                }
-                break;
-            }
-        });
-        for (size_t i = 0; i < seen.size(); ++i) {
-            seen[i].missing = seen[i].missing || found[i] == 0;
-        }
+        tally.add(row.encoded);
     }
-    const QString missing = GroupData::missingValue();
-    QList<GroupFieldInfo> fields;
-    for (qsizetype i = 0; i < fieldNames.size(); ++i) {
-        const Seen &s = seen[size_t(i)];
-        GroupFieldInfo info;
-        info.name = fieldNames[i];
-        // A survey without a value counts as one more value, "(sin dato)", unless some survey holds that text.
-        const size_t distinct = s.values.size() + (s.missing && s.values.count(missing.toStdString()) == 0 ? 1 : 0);
-        info.freeText = s.freeText || int(distinct) > GroupData::kMaxBreakdownValues;
-        if (!info.freeText) {
-            for (const std::string &text : s.values) {
-                info.values << QString::fromStdString(text);
-            }
-            if (s.missing && !info.values.contains(missing)) {
-                info.values << missing;
-            }
-            sortValues(info.values);
-        }
-        fields << info;
-    }
-    return fields;
+    return tally.fields();
 }
 
 std::optional<ProjectGroups> read(SQLite::Database &db, const QString &projectId,
@@ -144,6 +181,36 @@ QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, st
     QCoro::Task<std::optional<ProjectGroups>> reading = Worker::run(std::move(work));
     std::optional<ProjectGroups> groups = co_await reading;
     co_return groups;
+}
+
+QCoro::Task<std::optional<QList<GroupFieldInfo>>> readFieldsInBackground(QString projectId,
+                                                                        std::function<bool()> stale)
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.database();
+    const QString path = helper.databasePath();
+    auto work = [path, projectId, stale]() -> std::optional<QList<GroupFieldInfo>> {
+        if (stale && stale()) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
+        FieldTally tally(GroupStore::readFields(*connection, projectId));
+        const bool complete = tally.settled()
+            || GroupStore::forEachStoredValues(
+                   *connection, projectId, [&stale] { return !stale || !stale(); },
+                   [&tally](std::string_view encoded) {
+                       tally.add(encoded);
+                       return !tally.settled();
+                   });
+        if (!complete) {
+            return std::nullopt;
+        }
+        return tally.fields();
+    };
+    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
+    QCoro::Task<std::optional<QList<GroupFieldInfo>>> reading = Worker::run(std::move(work));
+    std::optional<QList<GroupFieldInfo>> fields = co_await reading;
+    co_return fields;
 }
 
 namespace {

@@ -38,6 +38,10 @@ std::optional<ProjectGroups> read(SQLite::Database &db, const QString &projectId
 // The same read on a worker with its own connection to the program's file: the window never waits for it. Nothing
 // once stale() answers true; fails with the database's message.
 QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, std::function<bool()> stale);
+// Only what each field holds, as the same read finds it: the surveys' values are looked through one at a time,
+// nothing kept, and no further than needed (once every field is found to be free text, the rest cannot change it).
+QCoro::Task<std::optional<QList<GroupFieldInfo>>> readFieldsInBackground(QString projectId,
+                                                                        std::function<bool()> stale);
 
 // What each field holds among the rows, fields in the given order (values of fields not given are not looked at).
 QList<GroupFieldInfo> describeFields(const QStringList &fieldNames, const std::vector<GroupStore::GroupRow> &rows);

@@ -214,7 +214,9 @@ DatabaseHelper::ParentChecksOff::~ParentChecksOff()
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::openReadConnection(const QString &path)
 {
-    return openConnection(path, SQLite::OPEN_READONLY);
+    // Each read connection serves one thread at a time, so the engine's lock around every call (a long read
+    // makes millions of them) guards nothing.
+    return openConnection(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
 }
 
 void DatabaseHelper::applyVersionHandling(SQLite::Database &db)

@@ -245,3 +245,36 @@ GroupStore::readGroupRows(SQLite::Database &db, const QString &projectId, const 
         throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
     }
 }
+
+bool GroupStore::forEachStoredValues(SQLite::Database &db, const QString &projectId,
+                                     const std::function<bool()> &stillWanted,
+                                     const std::function<bool(std::string_view encoded)> &visit)
+{
+    try {
+        SQLite::Statement query(db, hasTables(db) ? "SELECT g.groupValues FROM surveys s "
+                                                    "LEFT JOIN survey_groups g ON g.surveyId = s.id "
+                                                    "WHERE s.projectId = ?"
+                                                  : "SELECT NULL FROM surveys WHERE projectId = ?");
+        query.bind(1, utf8(projectId));
+        int sinceCheck = 0;
+        while (query.executeStep()) {
+            if (stillWanted && ++sinceCheck == kRowsBetweenChecks) {
+                sinceCheck = 0;
+                if (!stillWanted()) {
+                    return false;
+                }
+            }
+            const SQLite::Column values = query.getColumn(0);
+            const std::string_view encoded = values.isNull() ? std::string_view()
+                                                             : std::string_view(static_cast<const char *>(
+                                                                                    values.getBlob()),
+                                                                                size_t(values.getBytes()));
+            if (!visit(encoded)) {
+                break;
+            }
+        }
+        return true;
+    } catch (const std::exception &error) {
+        throw Failure(u"Error obteniendo encuestas: "_s + describeFailure(error));
+    }
+}

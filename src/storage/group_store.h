@@ -76,4 +76,9 @@ public:
     // answers false.
     static std::optional<std::vector<GroupRow>> readGroupRows(SQLite::Database &db, const QString &projectId,
                                                               const std::function<bool()> &stillWanted);
+    // The stored values of the project's surveys one survey at a time (empty for a survey without any), for as
+    // long as visit answers true; nothing is kept. False when stillWanted answered false first.
+    static bool forEachStoredValues(SQLite::Database &db, const QString &projectId,
+                                    const std::function<bool()> &stillWanted,
+                                    const std::function<bool(std::string_view encoded)> &visit);
 };

@@ -115,6 +115,15 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     m_freeTextNote->setStyleSheet(u"color: %1;"_s.arg(Theme::grey.name()));
     m_freeTextNote->hide();
     column->addWidget(m_freeTextNote);
+    // The pages go into their places before they are filled: see ProjectDetailScreen's constructor.
+    m_body->hide();
+    column->addWidget(m_body);
+    m_body->addWidget(new QWidget);
+    auto *loading = new QWidget;
+    m_body->addWidget(loading);
+    auto *result = new QWidget;
+    m_body->addWidget(result);
+    m_body->setCurrentIndex(EmptyPage);
 
     m_table->setObjectName(u"breakdownTable"_s);
     m_table->setAccessibleName(u"Desglose"_s);
@@ -141,7 +150,6 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setStretchLastSection(false);
 
-    auto *loading = new QWidget;
     auto *loadingColumn = new QVBoxLayout(loading);
     auto *bar = new QProgressBar;
     bar->setRange(0, 0);
@@ -149,7 +157,6 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     bar->setFixedSize(160, 4);
     bar->setAccessibleName(u"Cargando desglose"_s);
     loadingColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    auto *result = new QWidget;
     auto *resultColumn = new QVBoxLayout(result);
     resultColumn->setContentsMargins(0, 0, 0, 0);
     resultColumn->setSpacing(10);
@@ -166,12 +173,6 @@ BreakdownPanel::BreakdownPanel(QWidget *parent)
     m_testsColumn->setSpacing(4);
     m_tests->setObjectName(u"breakdownTests"_s);
     resultColumn->addWidget(m_tests);
-    m_body->addWidget(new QWidget);
-    m_body->addWidget(loading);
-    m_body->addWidget(result);
-    m_body->setCurrentIndex(EmptyPage);
-    m_body->hide();
-    column->addWidget(m_body);
 
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this] {
         const QString field = currentField();

@@ -1,6 +1,7 @@
 #include "project_detail_screen.h"
 
 #include "core/failure.h"
+#include "core/freed_memory.h"
 #include "core/isg.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/isi_distribution_widget.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/save_button.h"
+#include "ui/widgets/uniform_list_view.h"
 #include "ui/widgets/widgets.h"
 
 #include <QAction>
@@ -32,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -157,7 +158,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     , m_section(new QStackedWidget)
     , m_filterChip(new QFrame)
     , m_filterSummary(new QLabel)
-    , m_list(new QListView)
+    , m_list(new UniformListView)
     , m_model(new SurveyListModel(this))
     , m_newSurvey(new SaveButton(u"Nueva Encuesta"_s))
     , m_scroll(new QScrollArea)
@@ -231,9 +232,7 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     m_list->setObjectName(u"surveyList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SurveyDelegate(m_list));
-    m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -248,6 +247,14 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(8);
+    // The column is in its place in the screen before it is filled: a widget put into a tree takes on its style,
+    // with everything under it (a pass over every widget of the subtree, the window's style sheet applied), so a
+    // column filled first and then put in place would be passed over once more for every level above it.
+    m_scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_scroll, 1);
     column->addWidget(m_isgPanel);
     column->addWidget(m_countPanel);
     column->addWidget(m_contradictoryPanel);
@@ -289,7 +296,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(Widgets::centredColumn(body, Theme::kContentWidth));
     connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
         if (now != nullptr && scroll->widget()->isAncestorOf(now)) {
             scroll->ensureWidgetVisible(now, 0, 0);
@@ -303,10 +309,6 @@ ProjectDetailScreen::ProjectDetailScreen(AppContext context, Project project, QW
             m_scroll->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2 + 4);
         }
     });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(scroll, 1);
     // The floating button stands on a band of its own under the scrolling column, so however the column and the
     // list are scrolled, their last rows end above it instead of under it.
     auto *bottomBand = new QWidget;
@@ -354,6 +356,12 @@ ProjectDetailScreen::~ProjectDetailScreen()
     if (m_readStale) {
         *m_readStale = true;
     }
+    if (m_groupsReadStale) {
+        *m_groupsReadStale = true;
+    }
+    // A large project's surveys are most of the memory the program holds: once they and the rest of the screen
+    // are gone, the process gives the memory back instead of keeping it for later.
+    FreedMemory::giveBackSoon();
 }
 
 void ProjectDetailScreen::refresh()
@@ -549,20 +557,20 @@ QCoro::Task<> ProjectDetailScreen::loadFieldInfo()
 {
     QPointer<ProjectDetailScreen> self(this);
     std::shared_ptr<std::atomic_bool> stale = m_readStale;
-    std::optional<GroupBreakdown::ProjectGroups> read;
+    std::optional<QList<GroupFieldInfo>> fields;
     try {
-        QCoro::Task<std::optional<GroupBreakdown::ProjectGroups>> reading = GroupBreakdown::readInBackground(
+        QCoro::Task<std::optional<QList<GroupFieldInfo>>> reading = GroupBreakdown::readFieldsInBackground(
             m_argument.id, [stale] { return stale && stale->load(); });
-        read = co_await reading;
+        fields = co_await reading;
     } catch (...) {
         // The choice stays empty; choosing a field reads again and says what failed.
         co_return;
     }
     // A breakdown read meanwhile has set the fields already.
-    if (!self || !read || (stale && stale->load()) || self->m_groups) {
+    if (!self || !fields || (stale && stale->load()) || self->m_groups) {
         co_return;
     }
-    self->m_breakdownPanel->setFields(read->fields);
+    self->m_breakdownPanel->setFields(*fields);
 }
 
 void ProjectDetailScreen::showGroups()

@@ -22,7 +22,6 @@ class Navigator;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QListView;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
@@ -30,6 +29,7 @@ class QStackedWidget;
 class QToolButton;
 class SaveButton;
 class SurveyListModel;
+class UniformListView;
 
 // One project: its group index and counts, how its surveys spread over the ISI values, and its surveys,
 // sorted and filtered at will; the project's actions sit in the header.
@@ -135,7 +135,7 @@ private:
     QStackedWidget *m_section;
     QFrame *m_filterChip;
     QLabel *m_filterSummary;
-    QListView *m_list;
+    UniformListView *m_list;
     SurveyListModel *m_model;
     SaveButton *m_newSurvey;
     QScrollArea *m_scroll;

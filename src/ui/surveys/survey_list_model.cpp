@@ -24,7 +24,10 @@ SurveyListModel::SurveyListModel(QObject *parent)
 
 int SurveyListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_order.size());
+    if (parent.isValid()) {
+        return 0;
+    }
+    return int(m_listed ? m_order.size() : m_read.rows.size());
 }
 
 QVariant SurveyListModel::data(const QModelIndex &index, int role) const
@@ -94,9 +97,18 @@ void SurveyListModel::setGroupMatches(std::shared_ptr<const std::unordered_set<s
 
 int SurveyListModel::rowOf(const QString &surveyId) const
 {
-    for (size_t i = 0; i < m_order.size(); ++i) {
-        if (idAt(int(i)) == surveyId) {
-            return int(i);
+    // Compared as stored, without a text made for every row.
+    const bool ascii = std::all_of(surveyId.cbegin(), surveyId.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray bytes = ascii ? surveyId.toLatin1() : QByteArray();
+    const int rows = rowCount();
+    for (int i = 0; i < rows; ++i) {
+        const SurveyRow &row = rowAt(i);
+        if (row.idLength == SurveyRow::kLongId) {
+            if (idAt(i) == surveyId) {
+                return i;
+            }
+        } else if (ascii && QByteArrayView(row.id.data(), row.idLength) == bytes) {
+            return i;
         }
     }
     return -1;
@@ -106,6 +118,15 @@ void SurveyListModel::rebuild()
 {
     beginResetModel();
     const std::vector<SurveyRow> &rows = m_read.rows;
+    const bool byGroup = !m_filter.groups.isEmpty() && m_groupMatches;
+    const bool byTime = m_sort == SortOption::dateAsc || m_sort == SortOption::dateDesc;
+    if (byTime && m_filter.selectedIsis.isEmpty() && !m_filter.startDate && !m_filter.endDate && !byGroup) {
+        m_listed = false;
+        std::vector<int>().swap(m_order);
+        endResetModel();
+        return;
+    }
+    m_listed = true;
     // The read is in ascending time, so every order here is a pass or two over it, never a comparison sort.
     std::vector<int> passing;
     passing.reserve(rows.size());
@@ -125,7 +146,6 @@ void SurveyListModel::rebuild()
     const std::optional<qint64> before =
         m_filter.endDate ? std::optional(localMidnightKey(*m_filter.endDate)) : std::nullopt;
     bool outsideTable = false;
-    const bool byGroup = !m_filter.groups.isEmpty() && m_groupMatches;
     std::string groupId;
     for (size_t i = 0; i < rows.size(); ++i) {
         const SurveyRow &row = rows[i];

@@ -14,7 +14,8 @@
 
 // The project screen's survey list: the rows of one read (fixed-size, no text), narrowed by the filter and put
 // in the chosen order. The rows' texts are made only for the rows that are painted, by the delegate, which
-// keeps them; a survey's answers are read when it is opened.
+// keeps them; a survey's answers are read when it is opened. Unfiltered and in time order (the list as a project
+// opens), the rows are listed straight from the read, so a new read is taken without a pass over it.
 class SurveyListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -38,11 +39,17 @@ public:
     SortOption sortOption() const { return m_sort; }
     const SurveyFilter &filter() const { return m_filter; }
 
-    const SurveyRow &rowAt(int row) const { return m_read.rows[size_t(m_order[size_t(row)])]; }
+    const SurveyRow &rowAt(int row) const { return m_read.rows[size_t(readIndex(row))]; }
     // The survey's id as stored.
     QString idAt(int row) const { return m_read.id(rowAt(row)); }
     // Position of a listed row in the read; steady while sort and filter change, new with every read.
-    int readIndex(int row) const { return m_order[size_t(row)]; }
+    int readIndex(int row) const
+    {
+        if (m_listed) {
+            return m_order[size_t(row)];
+        }
+        return m_sort == SortOption::dateAsc ? row : int(m_read.rows.size()) - 1 - row;
+    }
     // Changes with every read, so whatever was kept per read index can be let go.
     quint64 readGeneration() const { return m_generation; }
     // Every survey of the read, whatever the filter.
@@ -60,7 +67,10 @@ private:
     void rebuild();
 
     SurveyRows m_read;
+    // The listed rows' positions in the read, when the filter leaves some out or the order is by ISI (m_listed);
+    // otherwise every row is listed in the read's order or its reverse, and this stays empty.
     std::vector<int> m_order;
+    bool m_listed = false;
     quint64 m_generation = 0;
     SortOption m_sort = SortOption::dateDesc;
     SurveyFilter m_filter;
