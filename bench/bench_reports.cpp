@@ -4,10 +4,16 @@
 //        bench_reports xlsx [surveys] [repeats]   the Excel workbook alone (bench/run reads its peak memory)
 //        bench_reports sav [surveys] [repeats]    the SPSS data file alone
 //        bench_reports docx [surveys] [repeats]   the Word report alone, without and with its appendix
+//        bench_reports pdfprep <dir> [surveys]    a database of one project of that many surveys in the folder
+//                                                 and rows.csv, the same rows as the CSV export; prints the
+//                                                 project's id
+//        bench_reports pdfproc <db> <project id> <pdf>   the PDF report written as the program writes it, the
+//                                                 process started for it alone (bench/run times it)
 #include "bench_support.h"
 #include "core/isi_calculator.h"
 #include "core/project_results.h"
 #include "services/csv_export.h"
+#include "services/open_answer_report.h"
 #include "services/pdf_export.h"
 #include "services/sav_export.h"
 #include "services/word_report.h"
@@ -20,7 +26,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,11 +163,75 @@ int wordReport(int surveys, int repeats)
     return 0;
 }
 
+// Points the database singleton at the given file, its documents and preferences beside it.
+void useDatabase(FolderHost &host, const QString &path)
+{
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.setHost(&host);
+    db.adoptName(QFileInfo(path).fileName());
+}
+
+int preparePdfProject(const QString &dir, int surveys)
+{
+    FolderHost host(dir);
+    useDatabase(host, QDir(dir).filePath(u"tamsel_20240101_ABCDEFGH_20240101.db"_s));
+    DatabaseHelper &db = DatabaseHelper::instance();
+    Project project = sampleProject(u"Evaluación del curso de Cálculo"_s);
+    project.csvUrl = u"https://docs.google.com/spreadsheets/d/e/2PACX-1vExample/pub?output=csv"_s;
+    db.insertProject(project);
+    const QList<Survey> made = makeSurveys(project, surveys);
+    db.runTransaction([&](SQLite::Database &connection) { DatabaseHelper::insertSurveys(connection, made); });
+    const QByteArray text = CsvExport::buildCsvText(db.getSurveysByProject(project.id)).toUtf8();
+    QFile rows(QDir(dir).filePath(u"rows.csv"_s));
+    if (!rows.open(QIODevice::WriteOnly) || rows.write(text) != text.size()) {
+        return 1;
+    }
+    db.close();
+    db.setHost(nullptr);
+    std::printf("%s\n", qPrintable(project.id));
+    return 0;
+}
+
+// What the program does once the user asks for the PDF of a stored project: its surveys read, the report's
+// figures computed, the pages laid out and written, the file saved.
+int pdfProcess(const QString &path, const QString &projectId, const QString &pdfPath)
+{
+    Theme::registerFonts();
+    FolderHost host(QFileInfo(path).absolutePath());
+    useDatabase(host, path);
+    DatabaseHelper &db = DatabaseHelper::instance();
+    const std::optional<Project> project = DatabaseHelper::readProject(db.database(), projectId);
+    if (!project) {
+        return 1;
+    }
+    const QList<Survey> surveys = db.getSurveysByProject(projectId);
+    ProjectResults results = ProjectResults::compute(*project, surveys);
+    results.openAnswers = OpenAnswerReport::read(*project, surveys);
+    const QImage logo(u":/images/logo_icon.png"_s);
+    const PdfExport::ReportLayout layout =
+        PdfExport::layoutReport(results, surveys, logo, {}, &results.openAnswers);
+    const QByteArray bytes = PdfExport::writePdf(layout);
+    QSaveFile file(pdfPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        return 1;
+    }
+    db.close();
+    db.setHost(nullptr);
+    std::printf("pages %lld\nbytes %lld\n", qlonglong(layout.pages.size()), qlonglong(bytes.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == u"pdfprep"_s && argc >= 3) {
+        return preparePdfProject(app.arguments().at(2), intArgument(argc, argv, 3, 10000));
+    }
+    if (app.arguments().value(1) == u"pdfproc"_s && argc == 5) {
+        return pdfProcess(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
+    }
     if (app.arguments().value(1) == u"xlsx"_s) {
         return workbook(intArgument(argc, argv, 2, 100000), intArgument(argc, argv, 3, 3));
     }

@@ -3,8 +3,13 @@
 #include "core/open_answers.h"
 #include "core/ulid.h"
 #include "services/comparison_report.h"
+#include "services/font_glyph_cache.h"
 #include "services/group_breakdown.h"
 #include "services/pdf_export.h"
+#include "services/pdf_font_subset.h"
+#include "services/pdf_paint_device.h"
+#include "services/pdf_writer.h"
+#include "services/questionnaire.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
 #include "support/run_sync.h"
@@ -17,13 +22,23 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
+#include <QPageLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -134,6 +149,36 @@ class TestPdfExport : public QObject
             *layout = laidOut;
         }
         return writeFile(u"report.pdf"_s, PdfExport::writePdf(laidOut));
+    }
+
+    // The same pages drawn by the printer's routine onto the toolkit's own PDF writer: how writePdf's pages look.
+    QString toolkitPdf(const QString &name, const PdfExport::ReportLayout &layout)
+    {
+        const QString path = dir.filePath(name);
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(layout.pageSize, QPageSize::Point), QPageLayout::Portrait,
+                                         QMarginsF(), QPageLayout::Point));
+        PdfExport::paintReport(writer, layout);
+        return path;
+    }
+
+    // Every page as poppler renders it at 60 dots per inch.
+    QList<QImage> rendered(const QString &path)
+    {
+        const QString stem = path + u"-page"_s;
+        run(u"pdftoppm"_s, {u"-r"_s, u"60"_s, u"-png"_s, path, stem});
+        QList<QImage> pages;
+        for (int page = 1;; ++page) {
+            QImage image;
+            for (int digits = 1; digits <= 4 && image.isNull(); ++digits) {
+                image.load(stem + u'-' + QString::number(page).rightJustified(digits, u'0') + u".png"_s);
+            }
+            if (image.isNull()) {
+                return pages;
+            }
+            pages << image.convertToFormat(QImage::Format_RGB32);
+        }
     }
 
     // Each needle appears, in this order.
@@ -395,6 +440,242 @@ private Q_SLOTS:
         verifyInOrder(text, expected);
         // A page break shows in the extracted text as a form feed.
         QVERIFY(text.count(u'\f') >= 5);
+    }
+
+    // Text of simple characters is measured and set by adding up its characters: exactly the widths, glyphs and
+    // places of the toolkit's own layout, in every font of the report; anything else is left to the toolkit.
+    void simpleTextAsTheToolkitSetsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("simple");
+        QTest::newRow("identifier") << u"Encuesta ID: 01HQ3K5Z8Y7X6W5V4T3S2R1Q0P"_s << true;
+        QTest::newRow("accents and signs") << u"¿Qué opinás? Año 2024, «ñandú» — 5 € “sí” ‘no’ 50 % (ok)… ÀÉÎÕÜ"_s
+                                           << true;
+        QTest::newRow("Latin Extended") << u"Łódź Ærø Şişli ǅ ȘȚ"_s << true;
+        QTest::newRow("no-break space") << u"a\u00A0b"_s << true;
+        QTest::newRow("emoji") << u"Genial 👍"_s << false;
+        QTest::newRow("combining accent") << u"e\u0301"_s << false;
+        QTest::newRow("tab") << u"a\tb"_s << false;
+        QTest::newRow("soft hyphen") << u"in\u00ADcre\u00ADíble"_s << false;
+        QTest::newRow("Greek") << u"αβγ"_s << false;
+    }
+
+    void simpleTextAsTheToolkitSetsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, simple);
+        for (const PdfExport::FontRole role : {PdfExport::FontRole::Regular12, PdfExport::FontRole::Bold12,
+                                               PdfExport::FontRole::Regular9, PdfExport::FontRole::Bold40,
+                                               PdfExport::FontRole::Link12}) {
+            const QFont font = PdfExport::reportFont(role);
+            FontGlyphCache cache(font);
+            const std::optional<qreal> width = cache.advance(text);
+            QVarLengthArray<quint32, 128> glyphs;
+            QVarLengthArray<qreal, 128> advances;
+            QCOMPARE(cache.glyphs(text, glyphs, advances), simple);
+            QCOMPARE(width.has_value(), simple);
+            if (!simple) {
+                continue;
+            }
+            QCOMPARE(*width, QFontMetricsF(font).horizontalAdvance(text));
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine().setPosition(QPointF(0, 0));
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QCOMPARE(runs.size(), 1);
+            QCOMPARE(runs[0].rawFont(), cache.rawFont());
+            QCOMPARE(QList<quint32>(glyphs.begin(), glyphs.end()), runs[0].glyphIndexes());
+            qreal x = 0;
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                QCOMPARE(x, runs[0].positions()[i].x());
+                x += advances[i];
+            }
+        }
+    }
+
+    // The embedded font holds the glyphs used, those a composite glyph is made of (the accented letters are
+    // such), and nothing else; its character map gives each glyph back its character.
+    void fontSubsetKeepsTheGlyphsUsed()
+    {
+        const QRawFont face = QRawFont::fromFont(PdfExport::reportFont(PdfExport::FontRole::Regular12));
+        const QList<quint32> used = face.glyphIndexesForString(u"Aá"_s);
+        const quint32 unused = face.glyphIndexesForString(u"B"_s).constFirst();
+        PdfFontSubset subset(face);
+        QVERIFY(subset.isEmbeddable());
+        QVERIFY(!subset.isBold());
+        for (const quint32 glyph : used) {
+            subset.addGlyph(glyph);
+        }
+        const QRawFont embedded(subset.fontProgram(), face.pixelSize());
+        QVERIFY(embedded.isValid());
+        for (const quint32 glyph : used) {
+            const QPainterPath path = embedded.pathForGlyph(glyph);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(path, face.pathForGlyph(glyph));
+        }
+        QVERIFY(embedded.pathForGlyph(unused).isEmpty());
+        const QByteArray toUnicode = subset.toUnicode();
+        for (const auto &[glyph, code] : {std::pair {used[0], "0041"}, std::pair {used[1], "00E1"}}) {
+            const QByteArray entry =
+                '<' + QByteArray::number(glyph, 16).rightJustified(4, '0').toUpper() + "> <" + code + '>';
+            QVERIFY2(toUnicode.contains(entry), toUnicode.constData());
+        }
+        const QByteArray unusedEntry = '<' + QByteArray::number(unused, 16).rightJustified(4, '0').toUpper() + '>';
+        QVERIFY(!toUnicode.contains(unusedEntry));
+        QVERIFY(PdfFontSubset(QRawFont::fromFont(PdfExport::reportFont(PdfExport::FontRole::Bold12))).isBold());
+    }
+
+    // The direct writer's paint device draws solid figures, pictures and text, and reports what it cannot draw
+    // as the toolkit's writer would (writePdf then uses that writer); what it drew makes a sound file.
+    void paintDeviceReportsWhatItCannotDraw_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("solid figures, picture and text") << u"solid"_s << false;
+        QTest::newRow("gradient") << u"gradient"_s << true;
+        QTest::newRow("dashed line") << u"dashed"_s << true;
+    }
+
+    void paintDeviceReportsWhatItCannotDraw()
+    {
+        QFETCH(QString, figure);
+        QFETCH(bool, fails);
+        PdfWriter writer(QSize(595, 842), 1, u"Prueba"_s, u"Tamsel"_s);
+        PdfPaintDevice device(writer);
+        {
+            QPainter painter(&device);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            if (figure == u"gradient"_s) {
+                QLinearGradient gradient(0, 0, 100, 0);
+                gradient.setColorAt(0, Qt::red);
+                gradient.setColorAt(1, Qt::blue);
+                painter.fillRect(QRectF(50, 50, 100, 40), gradient);
+            } else if (figure == u"dashed"_s) {
+                painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+                painter.drawLine(QPointF(50, 50), QPointF(300, 50));
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0, 78, 155, 26));
+                painter.drawRoundedRect(QRectF(50, 50, 200, 20), 3, 3);
+                painter.setClipRect(QRectF(50, 100, 48, 48));
+                painter.drawImage(QRectF(50, 100, 48, 48), QImage(u":/images/logo_icon.png"_s));
+                painter.setClipping(false);
+                painter.setPen(Qt::black);
+                painter.setFont(PdfExport::reportFont(PdfExport::FontRole::Regular12));
+                painter.drawText(QPointF(50, 200), u"Clara satisfacción 👍"_s);
+            }
+        }
+        QCOMPARE(device.failed(), fails);
+        if (fails) {
+            return;
+        }
+        const QString path = writeFile(u"figuras.pdf"_s, writer.finish());
+        SKIP_TEXT_WITHOUT_PDF_TOOLS(path);
+        QVERIFY(textOf(path).contains(u"Clara satisfacción"_s));
+    }
+
+    // writePdf sets the text and draws the rest itself: its pages read and look as those the toolkit's own
+    // writer makes of the same layout (the glyph outlines come from the font itself, so edges may differ by a
+    // shade).
+    void samePagesAsTheToolkitWriter_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("surveys") << u"surveys"_s;
+        QTest::newRow("breakdown and open answers") << u"breakdown"_s;
+        QTest::newRow("comparison") << u"comparison"_s;
+        QTest::newRow("questionnaire on Letter") << u"questionnaire"_s;
+    }
+
+    void samePagesAsTheToolkitWriter()
+    {
+        QFETCH(QString, kind);
+        if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty() || !m_pdfTools) {
+            QSKIP("pdftoppm, pdftotext and qpdf (Linux tools) are missing");
+        }
+        const QImage logo(u":/images/logo_icon.png"_s);
+        Project p = reportProject();
+        PdfExport::ReportLayout layout;
+        if (kind == u"surveys"_s) {
+            // A bold label with an emoji (its face has no bold: drawn twice), a tab, a control character, a
+            // line that wraps, and enough surveys for a second page.
+            p.factibilityQuestion = u"¿Le resulta factible? 👍"_s;
+            const DateTime when(QDate(2024, 3, 15), 36000LL * 1000000);
+            QList<Survey> surveys;
+            const QStringList answers {u"Todo, \"bien\" y más"_s, u"Genial 🎉 y\u0001fin"_s, u"a\tb"_s,
+                                       u"Una respuesta larga que no cabe en una línea y sigue y sigue hasta el borde "
+                                       u"de la página, donde se parte en dos"_s};
+            for (int i = 0; i < 12; ++i) {
+                surveys << reportSurvey(p, u"S%1"_s.arg(i), 1 + i % 6, when, answers[i % answers.size()],
+                                        i % 2 ? u"csv"_s : u"local"_s);
+            }
+            layout = PdfExport::layoutReport(p, surveys, logo);
+        } else if (kind == u"breakdown"_s) {
+            QList<Survey> surveys;
+            std::vector<GroupStore::GroupRow> rows;
+            const DateTime when(QDate(2024, 3, 15), 36000LL * 1000000);
+            for (int i = 0; i < 30; ++i) {
+                surveys << reportSurvey(p, Ulid::generate(), 1 + i % 6, when, i % 3 ? u"Las prácticas"_s : u"Nada"_s,
+                                        u"csv"_s);
+                GroupStore::GroupRow row;
+                row.isi = 1 + i % 6;
+                row.encoded = GroupData::encode({{u"Turno"_s, i % 2 ? u"Mañana"_s : u"Tarde"_s}});
+                rows.push_back(row);
+            }
+            OpenAnswers::ProjectResults open;
+            open.codings[0].categories = {{1, u"Prácticas de laboratorio"_s}};
+            open.codings[0].byKey[OpenAnswers::answerKey(u"las prácticas"_s)] = {1};
+            QList<QString> texts;
+            for (const Survey &s : surveys) {
+                texts << s.openAnswer1.value_or(QString());
+            }
+            open.questions[0] = OpenAnswers::result(OpenAnswers::group(texts), open.codings[0], u"¿Qué valora?"_s);
+            layout = PdfExport::layoutReport(p, surveys, logo, {}, {GroupBreakdown::compute(u"Turno"_s, rows)}, {},
+                                             &open);
+        } else if (kind == u"comparison"_s) {
+            ComparedItem first;
+            first.item.projectId = u"A"_s;
+            first.item.name = u"Curso de la mañana"_s;
+            first.distribution = isiDistributionFromCounts({4, 3, 2, 1, 1, 1}, 12);
+            ComparedItem second;
+            second.item.projectId = u"B"_s;
+            second.item.name = u"Curso de la tarde 🌙"_s;
+            second.distribution = isiDistributionFromCounts({1, 1, 2, 3, 4, 0}, 11);
+            layout = ComparisonReport::layout(Comparison::build({first, second}), logo);
+        } else {
+            Questionnaire::Options options;
+            options.paper = Questionnaire::Paper::Letter;
+            layout = Questionnaire::layout(p, {{u"Turno"_s, {u"Mañana"_s, u"Tarde"_s}, false}}, options);
+        }
+        const QString ours = writeFile(kind + u".pdf"_s, PdfExport::writePdf(layout));
+        const QString theirs = toolkitPdf(kind + u"-toolkit.pdf"_s, layout);
+        QCOMPARE(textOf(ours), textOf(theirs));
+        const QList<QImage> ourPages = rendered(ours);
+        const QList<QImage> theirPages = rendered(theirs);
+        QCOMPARE(ourPages.size(), layout.pages.size());
+        QCOMPARE(ourPages.size(), theirPages.size());
+        for (qsizetype page = 0; page < ourPages.size(); ++page) {
+            const QImage &a = ourPages[page];
+            const QImage &b = theirPages[page];
+            QCOMPARE(a.size(), b.size());
+            // The outlines of thin emoji strokes differ by up to half a shade here and there; a glyph missing or
+            // moved, a wrong colour, or a rule or chart drawn wrong shows as many pixels apart.
+            qint64 apart = 0;
+            qint64 far = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                const QRgb *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+                const QRgb *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+                for (int x = 0; x < a.width(); ++x) {
+                    const int d = std::max({std::abs(qRed(la[x]) - qRed(lb[x])),
+                                            std::abs(qGreen(la[x]) - qGreen(lb[x])),
+                                            std::abs(qBlue(la[x]) - qBlue(lb[x]))});
+                    apart += d > 48 ? 1 : 0;
+                    far += d > 128 ? 1 : 0;
+                }
+            }
+            QVERIFY2(far <= 2 && apart <= qint64(a.width()) * a.height() / 2000,
+                     qPrintable(u"page %1: %2 pixels differ, %3 by much"_s.arg(page + 1).arg(apart).arg(far)));
+        }
     }
 
     void longWorkCanBeCancelledAndFailuresComeThrough()

@@ -7,7 +7,10 @@
 #include "core/failure.h"
 #include "core/isg.h"
 #include "core/visible_text.h"
+#include "font_glyph_cache.h"
 #include "isi_distribution_chart.h"
+#include "pdf_paint_device.h"
+#include "pdf_writer.h"
 #include "report_cancelled.h"
 #include "safe_file_name.h"
 
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +49,7 @@ constexpr QRgb kRuleColour = BrandColors::midGrey;
 constexpr QRgb kContradictory = BrandColors::error;
 constexpr QRgb kShareGrey = BrandColors::darkGrey;
 constexpr qint64 kProgressEvery = 100;
+constexpr size_t kFontRoles = size_t(FontRole::Bold9) + 1;
 
 // One font object per role, made on the thread that uses them. Hinting is off so that what layout measures
 // is what the PDF and the printer draw.
@@ -68,15 +73,49 @@ public:
         m_fonts[size_t(FontRole::Link12)] = make(12, false, true);
         for (const QFont &font : m_fonts) {
             m_metrics.emplace_back(font);
+            const QFontMetricsF &m = m_metrics.back();
+            m_lines.push_back({m.ascent(), m.descent(), m.leading()});
         }
     }
 
+    // What a line of the role's text takes above and below its baseline, and the space after it (each asked of
+    // the font engine when asked of the metrics).
+    struct LineMetrics
+    {
+        qreal ascent = 0;
+        qreal descent = 0;
+        qreal leading = 0;
+    };
+
     const QFont &font(FontRole role) const { return m_fonts[size_t(role)]; }
     const QFontMetricsF &metrics(FontRole role) const { return m_metrics[size_t(role)]; }
+    const LineMetrics &line(FontRole role) const { return m_lines[size_t(role)]; }
+
+    // The glyphs of the role's simple characters, looked up once each (made when first asked for).
+    FontGlyphCache &glyphs(FontRole role) const
+    {
+        std::unique_ptr<FontGlyphCache> &cache = m_glyphs[size_t(role)];
+        if (!cache) {
+            cache = std::make_unique<FontGlyphCache>(m_fonts[size_t(role)]);
+        }
+        return *cache;
+    }
+
+    // The text's width in the role's font: added up from its characters when they are simple ones, else as the
+    // toolkit measures it.
+    qreal advance(FontRole role, const QString &text) const
+    {
+        if (const std::optional<qreal> width = glyphs(role).advance(text)) {
+            return *width;
+        }
+        return metrics(role).horizontalAdvance(text);
+    }
 
 private:
-    std::array<QFont, 9> m_fonts;
+    std::array<QFont, kFontRoles> m_fonts;
     std::vector<QFontMetricsF> m_metrics;
+    std::vector<LineMetrics> m_lines;
+    mutable std::array<std::unique_ptr<FontGlyphCache>, kFontRoles> m_glyphs;
 };
 
 // A piece of a row in one style.
@@ -157,11 +196,16 @@ public:
     // directly; longer or multi-line rows go through the text layout engine.
     QList<Line> breakLines(QList<Segment> segments, qreal width) const
     {
-        for (Segment &s : segments) {
-            s.text = withoutSkinTones(s.text);
+        // Changed only where a text has a skin tone: the list is the caller's until then.
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            QString text = withoutSkinTones(segments.at(i).text);
+            if (!text.isSharedWith(segments.at(i).text)) {
+                segments[i].text = std::move(text);
+            }
         }
         bool simple = true;
         qreal total = 0;
+        QVarLengthArray<qreal, 4> widths;
         for (const Segment &s : segments) {
             for (const QChar c : s.text) {
                 if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
@@ -172,22 +216,25 @@ public:
             if (!simple) {
                 break;
             }
-            total += m_fonts.metrics(s.font).horizontalAdvance(s.text);
+            widths.append(m_fonts.advance(s.font, s.text));
+            total += widths.back();
         }
         if (simple && total <= width) {
             Line line;
+            line.texts.reserve(segments.size());
             qreal x = 0;
             qreal descent = 0;
             qreal leading = 0;
-            for (const Segment &s : segments) {
-                const QFontMetricsF &m = m_fonts.metrics(s.font);
-                line.ascent = std::max(line.ascent, m.ascent());
-                descent = std::max(descent, m.descent());
-                leading = std::max(leading, m.leading());
+            for (qsizetype i = 0; i < segments.size(); ++i) {
+                const Segment &s = segments[i];
+                const Fonts::LineMetrics &m = m_fonts.line(s.font);
+                line.ascent = std::max(line.ascent, m.ascent);
+                descent = std::max(descent, m.descent);
+                leading = std::max(leading, m.leading);
                 if (!s.text.isEmpty()) {
                     line.texts.append(PlacedText {QPointF(x, 0), s.font, s.colour, s.text, s.link});
                 }
-                x += m.horizontalAdvance(s.text);
+                x += widths[i];
             }
             line.height = line.ascent + descent + leading;
             return {line};
@@ -367,7 +414,10 @@ private:
 
     void newPage()
     {
+        // Room for as many texts as the page before held: a page of surveys holds some eighty.
+        const qsizetype texts = m_pages.last().texts.size();
         m_pages.append(ReportPage());
+        m_pages.last().texts.reserve(texts);
         m_y = kMargin;
     }
 
@@ -651,6 +701,188 @@ ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &su
     return report;
 }
 
+namespace {
+
+constexpr QRgb kBoxColour = kBlack;
+
+// The page's pictures: logos and charts, drawn the same way on a printer and in the PDF.
+void paintFigures(QPainter &painter, const ReportLayout &layout, const ReportPage &page,
+                  const IsiChartStyle &isiStyle)
+{
+    for (const QRectF &box : page.logos) {
+        drawLogo(painter, layout.logo, box);
+    }
+    if (page.chart) {
+        paintIsiDistribution(painter, *page.chart, layout.distribution, isiStyle);
+    }
+    for (const auto &[rect, index] : page.breakdownCharts) {
+        paintBreakdownChart(painter, rect, layout.breakdowns[index], {chartFont(), QColor::fromRgba(kBlack)});
+    }
+    for (const PlacedChart &placed : page.charts) {
+        IsiChartStyle style = isiStyle;
+        style.fullScalePercent = placed.fullScalePercent;
+        paintIsiDistribution(painter, placed.rect, placed.distribution, style);
+    }
+}
+
+bool hasFigures(const ReportPage &page)
+{
+    return !page.logos.isEmpty() || page.chart || !page.breakdownCharts.isEmpty() || !page.charts.isEmpty();
+}
+
+// The paper a layout's pages go on (its size in whole points, as the writer and printers take it) and the
+// factor that fits the layout onto it.
+struct Paper
+{
+    QSize points;
+    qreal fit = 1;
+};
+
+Paper paperFor(const ReportLayout &layout, QSizeF paper)
+{
+    return {paper.toSize(), std::min({1.0, paper.width() / layout.pageSize.width(),
+                                      paper.height() / layout.pageSize.height()})};
+}
+
+QPageLayout pageLayoutFor(const ReportLayout &layout)
+{
+    return QPageLayout(QPageSize(layout.pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Point);
+}
+
+void appendColour(QByteArray &out, QRgb colour)
+{
+    out += QByteArray::number(qRed(colour) / 255.0, 'f', 4) + ' ' + QByteArray::number(qGreen(colour) / 255.0, 'f', 4)
+           + ' ' + QByteArray::number(qBlue(colour) / 255.0, 'f', 4);
+}
+
+// The report written straight into a PdfWriter: its text set from the glyph caches of its fonts, its rules and
+// boxes as the printer's painter strokes them, its pictures painted. Nothing when something on its pages is
+// not drawn this way as the toolkit's writer would draw it (a face that cannot be embedded, say).
+std::optional<QByteArray> writeDirectly(const ReportLayout &layout, const Progress &progress)
+{
+    const Paper paper = paperFor(layout, pageLayoutFor(layout).fullRectPoints().size());
+    PdfWriter writer(paper.points, paper.fit, layout.title, u"Tamsel"_s);
+    PdfPaintDevice device(writer);
+    const Fonts fonts;
+    const IsiChartStyle isiStyle = chartStyle();
+    const qreal pageWidth = layout.pageSize.width();
+    // Each role's font in the writer, looked up at its first text (-2 until then).
+    std::array<int, kFontRoles> writerFonts;
+    writerFonts.fill(-2);
+    QVarLengthArray<quint32, 128> glyphs;
+    QVarLengthArray<qreal, 128> advances;
+    QVarLengthArray<QPointF, 128> positions;
+
+    qint64 done = 0;
+    for (const ReportPage &page : layout.pages) {
+        if (done > 0) {
+            writer.newPage();
+        }
+        if (!page.rules.isEmpty() || !page.boxes.isEmpty()) {
+            QByteArray &g = writer.graphics();
+            g += "q\n";
+            if (!page.rules.isEmpty()) {
+                appendColour(g, kRuleColour);
+                g += " RG " + QByteArray::number(kRuleThickness) + " w 0 J 2 j [] 0 d\n";
+                for (const qreal y : page.rules) {
+                    const QByteArray at = ' ' + QByteArray::number(y, 'f', 4) + ' ';
+                    g += QByteArray::number(kMargin, 'f', 4) + at + "m "
+                         + QByteArray::number(pageWidth - kMargin, 'f', 4) + at + "l S\n";
+                }
+            }
+            if (!page.boxes.isEmpty()) {
+                appendColour(g, kBoxColour);
+                g += " RG " + QByteArray::number(kRuleThickness) + " w 2 J 2 M 0 j [] 0 d\n";
+                for (const QRectF &box : page.boxes) {
+                    g += QByteArray::number(box.x(), 'f', 4) + ' ' + QByteArray::number(box.y(), 'f', 4) + ' '
+                         + QByteArray::number(box.width(), 'f', 4) + ' ' + QByteArray::number(box.height(), 'f', 4)
+                         + " re\n";
+                }
+                g += "S\n";
+            }
+            g += "Q\n";
+        }
+        // A painter only for pages with pictures, links or text the caches do not set.
+        std::unique_ptr<QPainter> painter;
+        const auto paint = [&]() -> QPainter & {
+            if (!painter) {
+                painter = std::make_unique<QPainter>(&device);
+                painter->setRenderHint(QPainter::Antialiasing, true);
+            }
+            return *painter;
+        };
+        if (hasFigures(page)) {
+            paintFigures(paint(), layout, page, isiStyle);
+        }
+        for (const PlacedText &text : page.texts) {
+            if (!text.link.isEmpty()) {
+                QPainter &p = paint();
+                p.save();
+                drawLink(p, fonts, text);
+                p.restore();
+                const QFontMetricsF &m = fonts.metrics(text.font);
+                const QPointF corner(text.baseline.x() + fonts.advance(text.font, text.text),
+                                     text.baseline.y() - (m.ascent() - m.descent()));
+                writer.addLink(QRectF(text.baseline, corner).normalized(), text.link.toLatin1());
+                continue;
+            }
+            FontGlyphCache &cache = fonts.glyphs(text.font);
+            int &font = writerFonts[size_t(text.font)];
+            if (font == -2) {
+                font = writer.font(cache.rawFont());
+            }
+            if (font >= 0 && cache.glyphs(text.text, glyphs, advances)) {
+                positions.resize(glyphs.size());
+                qreal x = 0;
+                for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                    positions[i] = QPointF(x, 0);
+                    x += advances[i];
+                }
+                if (writer.showGlyphs(font, text.colour, text.baseline, glyphs.constData(), positions.constData(),
+                                      advances.constData(), int(glyphs.size()))) {
+                    continue;
+                }
+            }
+            QPainter &p = paint();
+            p.setFont(fonts.font(text.font));
+            p.setPen(QColor::fromRgba(text.colour));
+            p.drawText(text.baseline, text.text);
+        }
+        if (painter) {
+            painter->end();
+        }
+        if (device.failed()) {
+            return std::nullopt;
+        }
+        ++done;
+        if (progress && !progress(done)) {
+            throw ReportCancelled();
+        }
+    }
+    return writer.finish();
+}
+
+// The report through the toolkit's own PDF writer.
+QByteArray writeWithToolkit(const ReportLayout &layout, const Progress &progress)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(pageLayoutFor(layout));
+        writer.setTitle(layout.title);
+        writer.setCreator(u"Tamsel"_s);
+        paintReport(writer, layout, progress);
+    }
+    buffer.close();
+    return bytes;
+}
+
+} // namespace
+
 void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Progress &progress)
 {
     QPainter painter;
@@ -659,10 +891,9 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
     }
     const Fonts fonts;
     // Points to device units; on paper smaller than A4 the whole page shrinks so nothing is cut off.
-    const QSizeF paper = device.pageLayout().fullRectPoints().size();
+    const Paper paper = paperFor(layout, device.pageLayout().fullRectPoints().size());
     const qreal pageWidth = layout.pageSize.width();
-    const qreal fit = std::min({1.0, paper.width() / pageWidth, paper.height() / layout.pageSize.height()});
-    const qreal scale = device.logicalDpiX() / 72.0 * fit;
+    const qreal scale = device.logicalDpiX() / 72.0 * paper.fit;
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
@@ -680,26 +911,13 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
             painter.drawLine(QPointF(kMargin, y), QPointF(pageWidth - kMargin, y));
         }
         if (!page.boxes.isEmpty()) {
-            QPen boxPen(QColor::fromRgba(kBlack), kRuleThickness);
+            QPen boxPen(QColor::fromRgba(kBoxColour), kRuleThickness);
             boxPen.setJoinStyle(Qt::MiterJoin);
             painter.setPen(boxPen);
             painter.setBrush(Qt::NoBrush);
             painter.drawRects(page.boxes.constData(), int(page.boxes.size()));
         }
-        for (const QRectF &box : page.logos) {
-            drawLogo(painter, layout.logo, box);
-        }
-        if (page.chart) {
-            paintIsiDistribution(painter, *page.chart, layout.distribution, isiStyle);
-        }
-        for (const auto &[rect, index] : page.breakdownCharts) {
-            paintBreakdownChart(painter, rect, layout.breakdowns[index], {chartFont(), QColor::fromRgba(kBlack)});
-        }
-        for (const PlacedChart &placed : page.charts) {
-            IsiChartStyle style = isiStyle;
-            style.fullScalePercent = placed.fullScalePercent;
-            paintIsiDistribution(painter, placed.rect, placed.distribution, style);
-        }
+        paintFigures(painter, layout, page, isiStyle);
         FontRole current = FontRole::Regular12;
         QRgb colour = kBlack;
         painter.setFont(fonts.font(current));
@@ -733,20 +951,10 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Pr
 
 QByteArray writePdf(const ReportLayout &layout, const Progress &progress)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(layout.pageSize, QPageSize::Point), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        writer.setTitle(layout.title);
-        writer.setCreator(u"Tamsel"_s);
-        paintReport(writer, layout, progress);
+    if (std::optional<QByteArray> bytes = writeDirectly(layout, progress)) {
+        return *std::move(bytes);
     }
-    buffer.close();
-    return bytes;
+    return writeWithToolkit(layout, progress);
 }
 
 } // namespace PdfExport

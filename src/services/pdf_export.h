@@ -24,8 +24,8 @@
 class QPagedPaintDevice;
 
 // The PDF report of one project: laid out once into pages of positioned text, rules and pictures, then drawn
-// by one routine onto a PDF writer or a printer. Text is set in the bundled Noto Sans (registered by the
-// caller) and embedded, so any character the fonts hold prints.
+// onto a printer, or written as a PDF that looks the same. Text is set in the bundled Noto Sans (registered by
+// the caller) and embedded, so any character the fonts hold prints.
 namespace PdfExport {
 
 // A4 portrait in points, with 2 cm margins.
@@ -96,7 +96,10 @@ ReportLayout layoutReport(const ProjectResults &results, const QList<Survey> &su
 // paper smaller than A4 the pages are scaled down to fit. Progress counts pages.
 void paintReport(QPagedPaintDevice &device, const ReportLayout &layout, const Progress &progress = {});
 
-// The report as PDF bytes.
+// The report as PDF bytes: the pages paintReport draws, written directly (PdfWriter), which for a report of
+// thousands of pages is several times faster than drawing them onto the toolkit's PDF writer; through that
+// writer when a page holds something the direct one does not draw as it would (a face it cannot embed, say).
+// Progress counts pages.
 QByteArray writePdf(const ReportLayout &layout, const Progress &progress = {});
 
 // The font the painter sets for a role, for layouts made outside this file.
@@ -110,3 +113,5 @@ QString proposedSaveName(const Project &project); // name_id.pdf
 QString shareFileName(const QString &projectName); // name_surveys.pdf
 
 } // namespace PdfExport
+
+Q_DECLARE_TYPEINFO(PdfExport::PlacedText, Q_RELOCATABLE_TYPE);
