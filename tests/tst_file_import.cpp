@@ -1,5 +1,6 @@
 #include "core/failure.h"
 #include "services/google_sheets_service.h"
+#include "services/import_progress.h"
 #include "services/response_file.h"
 #include "storage/database_helper.h"
 #include "support/gui_harness.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -164,6 +167,45 @@ private Q_SLOTS:
         QCOMPARE(surveys[2].openAnswer2, QString());
         for (const Survey &s : surveys) {
             QCOMPARE(s.origin, u"csv"_s);
+        }
+    }
+
+    // A long import tells how much of the file is read: shares that only grow, up to the whole, before storing.
+    void progressFollowsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("UTF-8") << written(u',', u"\r\n"_s).toUtf8();
+        QTest::addRow("Windows-1252") << windows1252(written(u';', u"\r\n"_s));
+        QTest::addRow("UTF-16") << utf16le(written(u'\t', u"\r\n"_s));
+    }
+
+    void progressFollowsTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        ResponseFile::setPieceBytes(16);
+        const auto restore = qScopeGuard([] { ResponseFile::setPieceBytes(ResponseFile::kPieceBytes); });
+        ImportProgress progress;
+        QStringList steps;
+        QMutex guard;
+        connect(&progress, &ImportProgress::changed, &progress, [&](const QString &text) {
+            const QMutexLocker locked(&guard);
+            steps << text;
+        }, Qt::DirectConnection);
+        const ImportSummary summary = runSync(
+            GoogleSheetsService::importSurveysFromFile(writeFile(u"encuestas.csv"_s, bytes), m_project.id, &progress));
+        QCOMPARE(summary.added, 3);
+        const QMutexLocker locked(&guard);
+        QVERIFY2(steps.size() >= 4, qPrintable(steps.join(u" | "_s)));
+        QCOMPARE(steps.first(), u"Leyendo el archivo…"_s);
+        QCOMPARE(steps.last(), u"Guardando 3 respuestas nuevas…"_s);
+        QCOMPARE(steps[steps.size() - 2], u"Leyendo el archivo: 100 %"_s);
+        static const QRegularExpression share(u"^Leyendo el archivo: (\\d+) %$"_s);
+        int last = -1;
+        for (const QString &step : steps.mid(1, steps.size() - 2)) {
+            const QRegularExpressionMatch match = share.match(step);
+            QVERIFY2(match.hasMatch(), qPrintable(step));
+            QVERIFY2(match.captured(1).toInt() > last, qPrintable(steps.join(u" | "_s)));
+            last = match.captured(1).toInt();
         }
     }
 

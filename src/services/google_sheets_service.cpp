@@ -740,7 +740,10 @@ QCoro::Task<ImportSummary> GoogleSheetsService::importSurveysFromFile(QString pa
     // Reading a file, decoding and storing it all take longer than a window may stay frozen.
     auto store = [path, databasePath, projectId, progress]() {
         const ResponseFile::Reader file(path);
-        CsvReader::NextPiece pieces = file.pieces();
+        // A file of a million responses takes a while to store: how far the reading is, as it goes.
+        CsvReader::NextPiece pieces = file.pieces([progress](int percent) {
+            report(progress, u"Leyendo el archivo: %1 %"_s.arg(percent));
+        });
         // The separator is told by the headings, read ahead to the first row end, which the reading then starts with.
         auto first = std::make_shared<std::optional<QByteArray>>(QByteArray());
         bool more = true;

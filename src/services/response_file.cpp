@@ -135,7 +135,8 @@ Reader::Reader(QString path)
     if (!info.exists() || !info.isFile()) {
         throw Failure(u"No se encontró el archivo "_s + quotedInMessage(info.fileName()));
     }
-    if (info.size() > kMaxBytes) {
+    m_size = info.size();
+    if (m_size > kMaxBytes) {
         throw Failure(kTooLarge);
     }
     QFile file(m_path);
@@ -187,7 +188,7 @@ Reader::Reader(QString path)
     }
 }
 
-CsvReader::NextPiece Reader::pieces() const
+CsvReader::NextPiece Reader::pieces(std::function<void(int percent)> shown) const
 {
     struct State
     {
@@ -195,6 +196,8 @@ CsvReader::NextPiece Reader::pieces() const
         std::optional<QStringDecoder> utf16;
         qint64 read = 0;
         QByteArray raw;
+        std::function<void(int)> shown;
+        int percentShown = -1;
     };
     auto state = std::make_shared<State>();
     state->file.setFileName(m_path);
@@ -203,13 +206,15 @@ CsvReader::NextPiece Reader::pieces() const
         throw Failure(cannotRead(m_path));
     }
     state->read = m_skipped;
+    state->shown = std::move(shown);
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
         state->utf16.emplace(m_encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
     }
     const Encoding encoding = m_encoding;
     const QString path = m_path;
-    return [state, encoding, path](QByteArray &buffer) {
-        const auto readInto = [&state, &path](char *to) {
+    const qint64 size = m_size;
+    return [state, encoding, path, size](QByteArray &buffer) {
+        const auto readInto = [&state, &path, size](char *to) {
             const qint64 count = state->file.read(to, g_pieceBytes);
             if (count < 0) {
                 throw Failure(cannotRead(path));
@@ -218,6 +223,13 @@ CsvReader::NextPiece Reader::pieces() const
             // The file grew since it was measured.
             if (state->read > kMaxBytes) {
                 throw Failure(kTooLarge);
+            }
+            if (state->shown && size > 0) {
+                const int percent = int(std::min<qint64>(100, state->read * 100 / size));
+                if (percent > state->percentShown) {
+                    state->percentShown = percent;
+                    state->shown(percent);
+                }
             }
             return count;
         };

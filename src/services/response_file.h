@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // A response file the user picked instead of a published sheet: the same columns, written by whatever
 // spreadsheet saved it.
 namespace ResponseFile {
@@ -23,14 +25,16 @@ public:
     explicit Reader(QString path);
 
     // The text from its start (byte-order marks left out), as UTF-8; fails with a Spanish message when the file
-    // can no longer be read.
-    CsvReader::NextPiece pieces() const;
+    // can no longer be read. shown, when given, is told the share of the file read so far (0 to 100) each time
+    // it grows by at least one.
+    CsvReader::NextPiece pieces(std::function<void(int percent)> shown = {}) const;
 
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
     Encoding encoding() const { return m_encoding; }
 
 private:
     QString m_path;
+    qint64 m_size = 0;
     Encoding m_encoding = Encoding::Utf8;
     // The byte-order marks at the start, left out of the text.
     qint64 m_skipped = 0;

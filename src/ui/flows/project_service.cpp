@@ -16,6 +16,7 @@
 #include <QCoroSignal>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,10 @@ public:
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below only
+        // Wide enough from the start for its longest step: the box and its Cancelar stay put as the text changes.
+        const QFontMetrics metrics(m_dialog->font());
+        m_dialog->setMinimumWidth(metrics.horizontalAdvance(u"Guardando 1000000 respuestas nuevas…"_s)
+                                  + 8 * metrics.averageCharWidth());
         m_dialog->reset();
         QObject::connect(&progress, &ImportProgress::changed, m_dialog, &QProgressDialog::setLabelText);
         QObject::connect(m_dialog, &QProgressDialog::canceled, &progress, &ImportProgress::cancel);
