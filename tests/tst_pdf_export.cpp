@@ -650,6 +650,15 @@ private Q_SLOTS:
         const QString ours = writeFile(kind + u".pdf"_s, PdfExport::writePdf(layout));
         const QString theirs = toolkitPdf(kind + u"-toolkit.pdf"_s, layout);
         QCOMPARE(textOf(ours), textOf(theirs));
+        // The pages below are the direct writer's (the toolkit's names itself as the producer); the title reads as
+        // the layout has it.
+        const QString ourInfo = run(u"pdfinfo"_s, {u"-enc"_s, u"UTF-8"_s, ours});
+        QVERIFY2(!ourInfo.contains(u"Producer:"_s), qPrintable(ourInfo));
+        const auto titleOf = [](const QString &info) {
+            static const QRegularExpression title(u"^Title: +(.*)$"_s, QRegularExpression::MultilineOption);
+            return title.match(info).captured(1);
+        };
+        QCOMPARE(titleOf(ourInfo), layout.title);
         const QList<QImage> ourPages = rendered(ours);
         const QList<QImage> theirPages = rendered(theirs);
         QCOMPARE(ourPages.size(), layout.pages.size());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -107,6 +108,9 @@ PdfFontSubset::PdfFontSubset(const QRawFont &font)
     m_cmap = font.fontTable("cmap");
     m_os2 = font.fontTable("OS/2");
     m_post = font.fontTable("post");
+    m_cvt = font.fontTable("cvt ");
+    m_fpgm = font.fontTable("fpgm");
+    m_prep = font.fontTable("prep");
     m_glyphCount = u16(m_maxp, 4);
     m_unitsPerEm = std::max<int>(16, u16(m_head, 18));
     m_longOffsets = s16(m_head, 50) == 1;
@@ -207,15 +211,30 @@ QByteArray PdfFontSubset::fontProgram() const
     head[50] = 0;
     head[51] = 1; // long offsets in loca
 
-    // Tables in the order of their tags.
-    const std::array<std::pair<const char *, const QByteArray *>, 6> tables {
-        {{"glyf", &glyf}, {"head", &head}, {"hhea", &m_hhea}, {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &m_maxp}}};
+    // Tables in the order of their tags. The glyphs' hinting instructions call on the face's own programs and
+    // values (cvt, fpgm, prep): copied whole where the face has them, for readers that hint.
+    std::vector<std::pair<const char *, const QByteArray *>> tables;
+    for (const auto &[tag, data] :
+         std::initializer_list<std::pair<const char *, const QByteArray *>> {
+             {"cvt ", &m_cvt}, {"fpgm", &m_fpgm}, {"glyf", &glyf}, {"head", &head}, {"hhea", &m_hhea},
+             {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &m_maxp}, {"prep", &m_prep}}) {
+        if (!data->isEmpty()) {
+            tables.emplace_back(tag, data);
+        }
+    }
+    // The search fields: the largest power of two not above the count, its logarithm, and the rest.
+    quint16 power = 1;
+    quint16 log2 = 0;
+    while (size_t(power) * 2 <= tables.size()) {
+        power *= 2;
+        ++log2;
+    }
     QByteArray font;
     put32(font, 0x00010000);
     put16(font, quint16(tables.size()));
-    put16(font, 64); // search range: 16 * the largest power of two not above the count (4)
-    put16(font, 2);
-    put16(font, quint16(tables.size() * 16 - 64));
+    put16(font, quint16(power * 16));
+    put16(font, log2);
+    put16(font, quint16(tables.size() * 16 - power * 16));
     quint32 offset = quint32(12 + tables.size() * 16);
     for (const auto &[tag, data] : tables) {
         font.append(tag, 4);

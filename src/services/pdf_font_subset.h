@@ -50,6 +50,9 @@ private:
     QByteArray m_cmap;
     QByteArray m_os2;
     QByteArray m_post;
+    QByteArray m_cvt;
+    QByteArray m_fpgm;
+    QByteArray m_prep;
     QByteArray m_postscriptName;
     bool m_embeddable = false;
     bool m_bold = false;

@@ -95,7 +95,18 @@ public:
 
     bool failed = false;
 
-    bool begin(QPaintDevice *) override { return true; }
+    // A new painter starts from the defaults without telling the engine (a pen it sets equal to its default is
+    // not passed on either): what the last painter left is forgotten here, or one page's colours reach the next.
+    bool begin(QPaintDevice *) override
+    {
+        m_pen = QPen();
+        m_brush = QBrush();
+        m_transform = QTransform();
+        m_opacity = 1;
+        m_clipEnabled = false;
+        m_clips.clear();
+        return true;
+    }
     bool end() override { return true; }
     Type type() const override { return User; }
 

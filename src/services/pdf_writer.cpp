@@ -96,12 +96,17 @@ char *writeText(char *out, const char *text)
     return out;
 }
 
-// A text string in UTF-16 with its byte-order mark, escaped for a literal string.
+// A text string in UTF-16 with its byte-order mark, escaped for a literal string. A carriage return byte is
+// written as its escape: a reader takes a bare one (and one before a line feed) for a line end of its own.
 QByteArray textString(const QString &text)
 {
     QByteArray out("(\xFE\xFF");
     for (const QChar c : text) {
         for (const char byte : {char(c.unicode() >> 8), char(c.unicode() & 0xFF)}) {
+            if (byte == '\r') {
+                out += "\\r";
+                continue;
+            }
             if (byte == '(' || byte == ')' || byte == '\\') {
                 out += '\\';
             }
@@ -120,7 +125,10 @@ QByteArray objectRef(int object)
 struct Face
 {
     PdfFontSubset subset;
-    QString key;
+    // What tells one font file from another: its header and naming tables. A face's family and style names do
+    // not, as some systems' font engines leave the style name empty (a regular and a bold face would be one).
+    QByteArray identity;
+    QByteArray baseFont; // the name the document gives it, set as it is written
 };
 
 struct SizedFont
@@ -368,12 +376,12 @@ struct PdfWriter::Private
             appendNumber(descriptor, std::round(subset.capHeight()));
             descriptor += " /StemV 80 /FontFile2 " + objectRef(file) + " >>";
             writeObject(descriptors[f], descriptor);
-            faces[f]->key = QString::fromLatin1(tag + '+' + subset.postscriptName());
+            faces[f]->baseFont = tag + '+' + subset.postscriptName();
         }
         resources += "/Font <<";
         for (size_t i = 0; i < fonts.size(); ++i) {
             const SizedFont &font = fonts[i];
-            const QByteArray name = faces[size_t(font.face)]->key.toLatin1();
+            const QByteArray name = faces[size_t(font.face)]->baseFont;
             const int cid = reserve();
             writeObject(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
                                  + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
@@ -429,15 +437,16 @@ int PdfWriter::font(const QRawFont &face)
             return index;
         }
     }
-    const QString key = face.familyName() + u'\n' + face.styleName();
+    const QByteArray identity = face.familyName().toUtf8() + '\n' + face.styleName().toUtf8() + '\n'
+                                + face.fontTable("head") + face.fontTable("name");
     int faceIndex = -1;
     for (size_t f = 0; f < d->faces.size() && faceIndex < 0; ++f) {
-        if (d->faces[f]->key == key) {
+        if (d->faces[f]->identity == identity) {
             faceIndex = int(f);
         }
     }
     if (faceIndex < 0) {
-        auto made = std::make_unique<Face>(Face {PdfFontSubset(face), key});
+        auto made = std::make_unique<Face>(Face {PdfFontSubset(face), identity, {}});
         if (!made->subset.isEmbeddable()) {
             return -1;
         }
