@@ -1,3 +1,4 @@
+#include "core/worker.h"
 #include "services/google_sheets_service.h"
 #include "services/import_cancelled.h"
 #include "services/import_progress.h"
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +78,46 @@ private Q_SLOTS:
                                   QStringList {u"Error: Exception: El servidor dejó de responder durante la descarga"_s},
                                   5000);
         QTRY_VERIFY(findDialog(u"importProgress"_s) == nullptr);
+    }
+
+    // The window's painting hands large fills to the toolkit's own threads and waits for them: with every thread
+    // of the program's work busy (an import and reads, or an import alone on one processor), the progress window
+    // is still painted, its bar included.
+    void windowPaintsWhileEveryWorkerIsBusy()
+    {
+        QProgressDialog dialog;
+        dialog.setLabelText(u"Guardando 100000 respuestas nuevas…"_s);
+        dialog.setRange(0, 0);
+        dialog.resize(900, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int busy = Worker::pool().maxThreadCount();
+        QSemaphore release;
+        QAtomicInt started = 0;
+        QAtomicInt ended = 0;
+        for (int i = 0; i < busy; ++i) {
+            Worker::pool().start([&] {
+                started.fetchAndAddOrdered(1);
+                release.tryAcquire(1, 20000);
+                ended.fetchAndAddOrdered(1);
+            });
+        }
+        QTRY_COMPARE(started.loadAcquire(), busy);
+        const QImage shot = dialog.grab().toImage();
+        const bool paintedMeanwhile = ended.loadAcquire() == 0;
+        release.release(busy);
+        Worker::pool().waitForDone();
+        QVERIFY2(paintedMeanwhile, "the window waited for the program's work to end before it painted");
+        // The bar's blue, drawn across the window.
+        const QProgressBar *bar = dialog.findChild<QProgressBar *>();
+        QVERIFY(bar != nullptr);
+        const QPoint middle = bar->mapTo(&dialog, bar->rect().center()) * shot.devicePixelRatio();
+        int coloured = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, middle.y());
+            coloured += c.blue() > c.red() + 40 ? 1 : 0;
+        }
+        QVERIFY2(coloured > shot.width() / 2, qPrintable(QString::number(coloured)));
     }
 
     void tricklingDownloadIsGivenUp_data()

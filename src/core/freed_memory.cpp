@@ -1,7 +1,7 @@
 #include "core/freed_memory.h"
+#include "core/worker.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc
@@ -25,5 +25,5 @@ void FreedMemory::giveBackSoon()
         return;
     }
     // Walking the arenas of a large heap takes a while: not on the window's thread.
-    QTimer::singleShot(0, app, [] { QThreadPool::globalInstance()->start(&giveBackToSystem); });
+    QTimer::singleShot(0, app, [] { Worker::pool().start(&giveBackToSystem); });
 }

@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/project.h"
 #include "core/survey.h"
+#include "core/worker.h"
 #include "platform/desktop_platform.h"
 #include "providers/project_provider.h"
 #include "providers/survey_provider.h"
@@ -26,7 +27,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -95,7 +95,7 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
         std::exception_ptr databaseFailure;
         ProjectProvider::Stored projects;
     };
-    QFuture<Opened> opening = QtConcurrent::run([&instance, &database] {
+    QFuture<Opened> opening = QtConcurrent::run(&Worker::pool(), [&instance, &database] {
         Opened opened;
         opened.locked = instance.takeLock();
         if (!opened.locked) {
@@ -170,7 +170,7 @@ int MyApp::run(QApplication &app, const std::function<void(MyApp &)> &painted)
     const int status = QApplication::exec();
     if (surveys.pendingChanges() > 0) {
         // Changes queued behind an import are stored once it is over, even when the window closed before.
-        QThreadPool::globalInstance()->waitForDone();
+        Worker::pool().waitForDone();
         surveys.storePending();
     }
     return status;

@@ -1,5 +1,6 @@
 #include "ui/flows/backup_restore.h"
 
+#include "core/worker.h"
 #include "services/backups.h"
 #include "services/database_transfer.h"
 #include "storage/database_helper.h"
@@ -17,7 +18,7 @@ QCoro::Task<bool> chooseAndRestore(QWidget *window)
     QPointer<QWidget> parent(window);
     Backups::folder(); // fails here, on this thread, when storage is not set up
     // Reading what each copy holds opens every one of them: not on the window's thread.
-    QFuture<QList<Backups::Entry>> listing = QtConcurrent::run(&Backups::list);
+    QFuture<QList<Backups::Entry>> listing = QtConcurrent::run(&Worker::pool(), &Backups::list);
     const QList<Backups::Entry> entries = co_await listing;
     if (!parent) {
         co_return false;
