@@ -19,6 +19,7 @@
 #include "providers/survey_provider.h"
 #include "storage/database_helper.h"
 #include "storage/group_store.h"
+#include "support/samples.h"
 #include "ui/app/my_app.h"
 #include "ui/navigation/navigator.h"
 #include "ui/projects/project_detail_screen.h"
@@ -88,15 +89,9 @@ int fill(const QString &folder, int count)
 {
     QDir().mkpath(folder);
     FolderHost host(folder);
+    useDatabase(host, QDir(folder).filePath(u"tamsel_20240101_ABCDEFGH_20240101.db"_s));
     DatabaseHelper &db = DatabaseHelper::instance();
-    db.setHost(&host);
-    db.adoptName(u"tamsel_20240101_ABCDEFGH_20240101.db"_s);
-    Project project;
-    project.id = Ulid::generate();
-    project.createdAt = DateTime::now();
-    project.name = u"Proyecto grande"_s;
-    project.factibilityQuestion = project.viabilityQuestion = project.qualityQuestion = u"p"_s;
-    project.openQuestion1 = project.openQuestion2 = u"a"_s;
+    const Project project = sampleProject(u"Proyecto grande"_s);
     try {
         db.insertProject(project);
         db.runTransaction([&](SQLite::Database &connection) {
@@ -158,9 +153,8 @@ int main(int argc, char *argv[])
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString projectId = QString::fromLocal8Bit(argv[2]);
     FolderHost host(QFileInfo(path).absolutePath());
+    useDatabase(host, path);
     DatabaseHelper &db = DatabaseHelper::instance();
-    db.setHost(&host);
-    db.adoptName(QFileInfo(path).fileName());
     DatabaseHelper::initializeEngine();
     db.database();
 

@@ -163,14 +163,6 @@ int wordReport(int surveys, int repeats)
     return 0;
 }
 
-// Points the database singleton at the given file, its documents and preferences beside it.
-void useDatabase(FolderHost &host, const QString &path)
-{
-    DatabaseHelper &db = DatabaseHelper::instance();
-    db.setHost(&host);
-    db.adoptName(QFileInfo(path).fileName());
-}
-
 int preparePdfProject(const QString &dir, int surveys)
 {
     FolderHost host(dir);

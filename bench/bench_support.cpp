@@ -1,11 +1,13 @@
 #include "bench_support.h"
 
+#include "storage/database_helper.h"
 #include "support/samples.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -20,6 +22,13 @@ FolderHost::FolderHost(const QString &folder)
 QString FolderHost::dataFolder()
 {
     return QDir(m_folder).filePath(u"datos"_s);
+}
+
+void useDatabase(FolderHost &host, const QString &path)
+{
+    DatabaseHelper &db = DatabaseHelper::instance();
+    db.setHost(&host);
+    db.adoptName(QFileInfo(path).fileName());
 }
 
 StallProbe::StallProbe()

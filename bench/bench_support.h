@@ -46,6 +46,9 @@ private:
     Preferences m_preferences;
 };
 
+// Points the database singleton at the given file, its documents and preferences in the host's folder.
+void useDatabase(FolderHost &host, const QString &path);
+
 // The longest time the event loop of this thread went without turning, from the probe's making: a timer due
 // every millisecond, so the loop turns at least that often unless something holds it. The loop must run meanwhile.
 class StallProbe final

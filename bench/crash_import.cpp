@@ -18,6 +18,7 @@
 #include "storage/group_store.h"
 #include "storage/row_codec.h"
 #include "support/run_sync.h"
+#include "support/samples.h"
 #include "support/sheet_server.h"
 
 #include <SQLiteCpp/Database.h>
@@ -35,14 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Points the database singleton at the given file.
-void useDatabase(FolderHost &host, const QString &path)
-{
-    DatabaseHelper &db = DatabaseHelper::instance();
-    db.setHost(&host);
-    db.adoptName(QFileInfo(path).fileName());
-}
-
 int prepare(const QString &dir, int responses)
 {
     QFile sheet(QDir(dir).filePath(u"sheet.csv"_s));
@@ -51,12 +44,7 @@ int prepare(const QString &dir, int responses)
     }
     FolderHost host(dir);
     useDatabase(host, QDir(dir).filePath(u"tamsel_20240101_ABCDEFGH_20240101.db"_s));
-    Project project;
-    project.id = Ulid::generate();
-    project.createdAt = DateTime::now();
-    project.name = u"Prueba de cortes"_s;
-    project.factibilityQuestion = project.viabilityQuestion = project.qualityQuestion = u"p"_s;
-    project.openQuestion1 = project.openQuestion2 = u"a"_s;
+    const Project project = sampleProject(u"Prueba de cortes"_s);
     DatabaseHelper::instance().insertProject(project);
     DatabaseHelper::instance().close();
     std::printf("%s\n", qPrintable(project.id));
@@ -123,12 +111,7 @@ int prepareCombine(const QString &dir, int surveys)
     FolderHost host(dir);
     useDatabase(host, QDir(dir).filePath(u"tamsel_20240101_ABCDEFGH_20240101.db"_s));
     DatabaseHelper &helper = DatabaseHelper::instance();
-    Project project;
-    project.id = Ulid::generate();
-    project.createdAt = DateTime::now();
-    project.name = u"Estudio"_s;
-    project.factibilityQuestion = project.viabilityQuestion = project.qualityQuestion = u"p"_s;
-    project.openQuestion1 = project.openQuestion2 = u"a"_s;
+    const Project project = sampleProject(u"Estudio"_s);
     helper.insertProject(project);
     const QList<Survey> mine = spreadSurveys(project.id, surveys);
     helper.runTransaction([&mine](SQLite::Database &db) { DatabaseHelper::insertSurveys(db, mine); });
