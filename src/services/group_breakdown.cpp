@@ -165,12 +165,19 @@ std::optional<ProjectGroups> read(SQLite::Database &db, const QString &projectId
     return groups;
 }
 
-QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, std::function<bool()> stale)
+namespace {
+
+// A read of one project on a worker, on a read connection of its own; nothing when stale() says, before or during
+// the read, that it is no longer wanted.
+template <typename T>
+QCoro::Task<std::optional<T>> readOnWorker(
+    QString projectId, std::function<bool()> stale,
+    std::optional<T> (*read)(SQLite::Database &, const QString &, const std::function<bool()> &))
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
     helper.database();
     const QString path = helper.databasePath();
-    auto work = [path, projectId, stale]() -> std::optional<ProjectGroups> {
+    auto work = [path, projectId, stale, read]() -> std::optional<T> {
         if (stale && stale()) {
             return std::nullopt;
         }
@@ -178,39 +185,38 @@ QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, st
         return read(*connection, projectId, [&stale] { return !stale || !stale(); });
     };
     // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
-    QCoro::Task<std::optional<ProjectGroups>> reading = Worker::run(std::move(work));
-    std::optional<ProjectGroups> groups = co_await reading;
-    co_return groups;
+    QCoro::Task<std::optional<T>> reading = Worker::run(std::move(work));
+    std::optional<T> result = co_await reading;
+    co_return result;
+}
+
+// The project's group fields, its stored values looked through only as far as needed.
+std::optional<QList<GroupFieldInfo>> readFields(SQLite::Database &db, const QString &projectId,
+                                                const std::function<bool()> &stillWanted)
+{
+    FieldTally tally(GroupStore::readFields(db, projectId));
+    const bool complete = tally.settled()
+        || GroupStore::forEachStoredValues(db, projectId, stillWanted, [&tally](std::string_view encoded) {
+               tally.add(encoded);
+               return !tally.settled();
+           });
+    if (!complete) {
+        return std::nullopt;
+    }
+    return tally.fields();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ProjectGroups>> readInBackground(QString projectId, std::function<bool()> stale)
+{
+    return readOnWorker<ProjectGroups>(std::move(projectId), std::move(stale), &read);
 }
 
 QCoro::Task<std::optional<QList<GroupFieldInfo>>> readFieldsInBackground(QString projectId,
                                                                         std::function<bool()> stale)
 {
-    DatabaseHelper &helper = DatabaseHelper::instance();
-    helper.database();
-    const QString path = helper.databasePath();
-    auto work = [path, projectId, stale]() -> std::optional<QList<GroupFieldInfo>> {
-        if (stale && stale()) {
-            return std::nullopt;
-        }
-        const std::unique_ptr<SQLite::Database> connection = DatabaseHelper::openReadConnection(path);
-        FieldTally tally(GroupStore::readFields(*connection, projectId));
-        const bool complete = tally.settled()
-            || GroupStore::forEachStoredValues(
-                   *connection, projectId, [&stale] { return !stale || !stale(); },
-                   [&tally](std::string_view encoded) {
-                       tally.add(encoded);
-                       return !tally.settled();
-                   });
-        if (!complete) {
-            return std::nullopt;
-        }
-        return tally.fields();
-    };
-    // A named task: a lambda built inside the awaited expression has its captures freed twice by GCC 12.
-    QCoro::Task<std::optional<QList<GroupFieldInfo>>> reading = Worker::run(std::move(work));
-    std::optional<QList<GroupFieldInfo>> fields = co_await reading;
-    co_return fields;
+    return readOnWorker<QList<GroupFieldInfo>>(std::move(projectId), std::move(stale), &readFields);
 }
 
 namespace {
